@@ -1,0 +1,40 @@
+# marrowkit_sources(<var> <dir>): the library sources below <dir>, tests and
+# benchmarks left out.
+function(marrowkit_sources var dir)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cc")
+  list(FILTER all EXCLUDE REGEX "/(tests|benchmarks)/")
+  set(${var} ${all} PARENT_SCOPE)
+endfunction()
+
+# marrowkit_test_binary(<name> <dir> <libs...>): one GoogleTest binary from
+# every tests/*.cc below <dir>, registered with CTest.
+function(marrowkit_test_binary name dir)
+  if(NOT MARROWKIT_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${dir}/*.cc")
+  list(FILTER tests INCLUDE REGEX "/tests/[^/]*\\.cc$")
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests})
+  target_compile_options(${name} PRIVATE ${MARROWKIT_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    MARROWKIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    MARROWKIT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    MARROWKIT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    PROPERTIES TIMEOUT 600)
+endfunction()
+
+# marrowkit_benchmark(<name> <source> <libs...>)
+function(marrowkit_benchmark name source)
+  if(NOT MARROWKIT_BUILD_BENCHMARKS)
+    return()
+  endif()
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE ${MARROWKIT_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark)
+endfunction()
