@@ -23,7 +23,10 @@ function(marrowkit_test_binary name dir)
   target_compile_definitions(${name} PRIVATE
     MARROWKIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MARROWKIT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    MARROWKIT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    MARROWKIT_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    MARROWKIT_JAVA="${MARROWKIT_JAVA}"
+    MARROWKIT_JAVA_CLASSES_DIR="${MARROWKIT_JAVA_CLASSES_DIR}")
+  add_dependencies(${name} marrowkit_java_checkers)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES TIMEOUT 600)

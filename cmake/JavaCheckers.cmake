@@ -1,0 +1,21 @@
+# Small Java programs that tests run to check our output the way the game
+# reads it (java.util.zip, java.util.Properties). Every tests/java/*.java
+# file in the tree is compiled into one classes directory.
+find_program(MARROWKIT_JAVAC javac)
+find_program(MARROWKIT_JAVA java)
+set(MARROWKIT_JAVA_CLASSES_DIR "${PROJECT_BINARY_DIR}/java-classes")
+
+file(GLOB_RECURSE marrowkit_java_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/*/tests/java/*.java")
+list(FILTER marrowkit_java_sources EXCLUDE REGEX "^${PROJECT_BINARY_DIR}/")
+if(MARROWKIT_JAVAC AND marrowkit_java_sources)
+  set(stamp "${MARROWKIT_JAVA_CLASSES_DIR}/.stamp")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MARROWKIT_JAVA_CLASSES_DIR}
+    COMMAND ${MARROWKIT_JAVAC} -encoding UTF-8 -d ${MARROWKIT_JAVA_CLASSES_DIR} ${marrowkit_java_sources}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${marrowkit_java_sources}
+    COMMENT "Compiling the Java checkers")
+  add_custom_target(marrowkit_java_checkers DEPENDS ${stamp})
+else()
+  add_custom_target(marrowkit_java_checkers)
+endif()
