@@ -1,0 +1,61 @@
+#include "src/vfs/os_fs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "src/vfs/file_reader.h"
+#include "src/vfs/unique_fd.h"
+
+namespace marrowkit {
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kUnixEpochInTicks = 116'444'736'000'000'000;
+
+// Why a file of this type is refused.
+IoError not_a_regular_file(mode_t mode) {
+  if (S_ISDIR(mode)) return IoError::from_errno(EISDIR);
+  return IoError::custom(IoErrorKind::kInvalidInput, "The path does not refer to a regular file");
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> unix_time_to_ticks_since_1601(std::int64_t seconds, std::int64_t nanoseconds) {
+  std::int64_t ticks = 0;
+  if (__builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) ||
+      __builtin_add_overflow(ticks, nanoseconds / 100, &ticks) ||
+      __builtin_add_overflow(ticks, kUnixEpochInTicks, &ticks) || ticks < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(ticks);
+}
+
+std::expected<OpenedFile, IoError> OsFilesystem::open(const std::filesystem::path& path) const {
+  // The size and time come from this query, made before the open.
+  struct stat metadata;
+  if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(IoError::last_os_error());
+  if (!S_ISREG(metadata.st_mode)) return std::unexpected(not_a_regular_file(metadata.st_mode));
+
+  // O_NONBLOCK: should the path have become a FIFO since the query, the
+  // open must not wait for a writer.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) return std::unexpected(IoError::last_os_error());
+  struct stat opened;
+  if (::fstat(fd.get(), &opened) != 0) return std::unexpected(IoError::last_os_error());
+  if (!S_ISREG(opened.st_mode)) return std::unexpected(not_a_regular_file(opened.st_mode));
+  // Reads of a regular file are blocking ones from here on.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+
+  OpenedFile file;
+  file.reader = std::make_unique<FileReader>(std::move(fd));
+  file.size_hint = static_cast<std::uint64_t>(metadata.st_size);
+  file.modification_time = unix_time_to_ticks_since_1601(metadata.st_mtim.tv_sec, metadata.st_mtim.tv_nsec);
+  return file;
+}
+
+}  // namespace marrowkit

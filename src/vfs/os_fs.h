@@ -1,0 +1,51 @@
+// OsFilesystem: the driver's access to the pack directory on the operating
+// system's file system. It has no state; one value is shared by every task.
+//
+// Opening a file queries its metadata (following links), refuses anything
+// that is not a regular file (a directory, FIFO, device or socket gives an
+// I/O error at once instead of blocking or being read), and hands back a
+// buffered reader together with the size and modification time from that
+// metadata.
+#ifndef MARROWKIT_SRC_VFS_OS_FS_H_
+#define MARROWKIT_SRC_VFS_OS_FS_H_
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "src/util/byte_reader.h"
+#include "src/util/io_error.h"
+#include "src/vfs/pack_file_entry.h"
+
+namespace marrowkit {
+
+// 100-nanosecond ticks since 1601-01-01 UTC from a Unix time; nullopt when
+// the instant lies outside what 64 bits of ticks hold (before 1601 or some
+// 29,000 years on).
+std::optional<std::uint64_t> unix_time_to_ticks_since_1601(std::int64_t seconds, std::int64_t nanoseconds);
+
+struct OpenedFile {
+  // The file behind a read buffer of FileReader::kBufferSize bytes.
+  std::unique_ptr<ByteReader> reader;
+  // The size in bytes as the metadata reported it before opening.
+  std::uint64_t size_hint = 0;
+  // The last write time as 100-ns ticks since 1601, from the same metadata.
+  std::optional<std::uint64_t> modification_time;
+};
+
+class OsFilesystem {
+ public:
+  // Opens `path` for reading. Never waits on the file: the metadata query
+  // and the open run on the calling thread and a FIFO never blocks.
+  std::expected<OpenedFile, IoError> open(const std::filesystem::path& path) const;
+  // The same for a walked file, on its full path.
+  std::expected<OpenedFile, IoError> open_with_metadata(const PackFileEntry& entry) const {
+    return open(entry.file_path);
+  }
+};
+
+}  // namespace marrowkit
+
+#endif  // MARROWKIT_SRC_VFS_OS_FS_H_

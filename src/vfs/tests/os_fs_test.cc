@@ -1,0 +1,119 @@
+#include "src/vfs/os_fs.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "src/vfs/tests/temp_dir.h"
+#include "src/vfs/unique_fd.h"
+
+namespace marrowkit {
+namespace {
+
+using testing::TempDir;
+
+std::string pattern_bytes(std::size_t size) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 7919) >> 3);
+  return out;
+}
+
+TEST(OsFilesystemOpen, ReadsTheFileWithItsSizeAndModificationTime) {
+  TempDir dir;
+  const std::string contents = pattern_bytes(20'000);
+  const auto path = dir.write("a.nbt", contents);
+  // 2021-01-01T00:00:00.1234567Z
+  const timespec times[2] = {{0, UTIME_OMIT}, {1'609'459'200, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ::symlink("a.nbt", (dir.path() / "link").c_str());
+
+  for (const auto& opened_path : {path, dir.path() / "link"}) {
+    auto file = OsFilesystem().open(opened_path);
+    ASSERT_TRUE(file.has_value()) << file.error().text();
+    EXPECT_EQ(file->size_hint, 20'000u);
+    EXPECT_EQ(file->modification_time, 132'539'328'001'234'567u);
+
+    // Small reads come from the buffer, large ones straight from the file;
+    // either way the bytes arrive in order.
+    std::string read_back;
+    const std::size_t sizes[] = {1, 100, 9000, 10, 8192, 3000, 8192};
+    for (std::size_t i = 0;; ++i) {
+      std::vector<std::uint8_t> out(sizes[i % std::size(sizes)]);
+      auto got = file->reader->read(out);
+      ASSERT_TRUE(got.has_value());
+      if (*got == 0) break;
+      EXPECT_LE(*got, out.size());
+      read_back.append(reinterpret_cast<const char*>(out.data()), *got);
+    }
+    EXPECT_EQ(read_back, contents);
+  }
+}
+
+TEST(OsFilesystemOpen, EmptyFileHasSizeHintZero) {
+  TempDir dir;
+  auto file = OsFilesystem().open(dir.write("empty.txt"));
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->size_hint, 0u);
+  std::vector<std::uint8_t> out(10);
+  EXPECT_EQ(file->reader->read(out), 0u);
+}
+
+TEST(OsFilesystemOpen, OnlyRegularFilesOpen) {
+  TempDir dir;
+  dir.mkdir("directory");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  UniqueFd socket_fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir.path() / "socket").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(socket_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  struct Case {
+    std::filesystem::path path;
+    IoErrorKind kind;
+    std::string text_end;
+  };
+  const Case cases[] = {
+      {dir.path() / "missing", IoErrorKind::kNotFound, " (os error 2)"},
+      {dir.path() / "directory", IoErrorKind::kOther, " (os error 21)"},
+      {dir.path() / "fifo", IoErrorKind::kInvalidInput, "The path does not refer to a regular file"},
+      {dir.path() / "socket", IoErrorKind::kInvalidInput, "The path does not refer to a regular file"},
+      {"/dev/null", IoErrorKind::kInvalidInput, "The path does not refer to a regular file"},
+  };
+  for (const Case& c : cases) {
+    auto file = OsFilesystem().open(c.path);
+    ASSERT_FALSE(file.has_value()) << c.path;
+    EXPECT_EQ(file.error().kind(), c.kind) << c.path;
+    EXPECT_TRUE(file.error().text().ends_with(c.text_end)) << file.error().text();
+  }
+}
+
+TEST(OsFilesystemOpen, ConvertsUnixTimesToTicksSince1601) {
+  struct Case {
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+    std::optional<std::uint64_t> ticks;
+  };
+  const Case cases[] = {
+      {0, 0, 116'444'736'000'000'000u},
+      {0, 199, 116'444'736'000'000'001u},  // below 100 ns is cut off
+      {-11'644'473'600, 0, 0u},            // 1601-01-01
+      {-11'644'473'601, 0, std::nullopt},
+      {INT64_MAX / 10'000'000 + 1, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unix_time_to_ticks_since_1601(c.seconds, c.nanoseconds), c.ticks) << c.seconds;
+  }
+}
+
+}  // namespace
+}  // namespace marrowkit
