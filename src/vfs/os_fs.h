@@ -1,5 +1,7 @@
 // OsFilesystem: the driver's access to the pack directory on the operating
-// system's file system. It has no state; one value is shared by every task.
+// system's file system: the walk of the pack directory (see FileIterator)
+// and the opening of one file. It has no state; one value is shared by
+// every task.
 //
 // Opening a file queries its metadata (following links), refuses anything
 // that is not a regular file (a directory, FIFO, device or socket gives an
@@ -14,9 +16,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "src/util/byte_reader.h"
 #include "src/util/io_error.h"
+#include "src/vfs/file_walk.h"
 #include "src/vfs/pack_file_entry.h"
 
 namespace marrowkit {
@@ -37,6 +41,10 @@ struct OpenedFile {
 
 class OsFilesystem {
  public:
+  // The walk of `pack_directory`; creating it does no I/O.
+  FileIterator file_iterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files) const {
+    return FileIterator(std::move(pack_directory), ignore_system_and_hidden_files);
+  }
   // Opens `path` for reading. Never waits on the file: the metadata query
   // and the open run on the calling thread and a FIFO never blocks.
   std::expected<OpenedFile, IoError> open(const std::filesystem::path& path) const;
