@@ -1,4 +1,7 @@
 // Reading an options file: TOML text in, PressleOptions or OptionsError out.
+// The top level holds `pack_directory` (required), the global option keys,
+// and any other key as a path pattern with its per-file options; keys are
+// matched exactly. Patterns keep the options file's order.
 #ifndef MARROWKIT_SRC_OPTIONS_OPTIONS_READER_H_
 #define MARROWKIT_SRC_OPTIONS_OPTIONS_READER_H_
 
@@ -13,8 +16,10 @@
 
 namespace marrowkit {
 
-// Why an options text was rejected. `path` names the failing value (empty
-// when the failure belongs to no single value); text() is what users see.
+// Why an options text was rejected. `path` names the failing value; only
+// the value of `pack_directory` has one, every other failure (TOML syntax,
+// a missing `pack_directory`, global and per-file options) has none.
+// text() is what users see.
 struct OptionsError {
   std::string path;
   std::string message;
