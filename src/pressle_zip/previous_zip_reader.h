@@ -1,0 +1,108 @@
+// Reading back the previous run's output ZIP into an index of its entries:
+// for every entry name, when it was processed (the decrypted date field),
+// where its stored bytes lie and their CRC-32, sizes and method. Only the
+// forms this program writes are accepted, obfuscated ones included; the
+// first thing that does not fit rejects the whole file. The stored data is
+// never read here.
+//
+// The file is untrusted input: every offset, size and count read from it is
+// checked before use (no wrap-around, no allocation sized by a count alone).
+// A ZIP whose obfuscation state differs from this run's (version made by
+// 0x031E or end-record disk 0xFFFF against a run without obfuscation, or
+// their absence against a run with it) is rejected too: its masked CRC-32s
+// and bent sizes would otherwise be copied as if they were true.
+#ifndef MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_READER_H_
+#define MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_READER_H_
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "src/pressle_zip/previous_zip_source.h"
+#include "src/pressle_zip/system_time_sanitizer.h"
+#include "src/util/io_error.h"
+
+namespace marrowkit {
+
+struct PreviousZipFile {
+  SystemTime pressle_time = 0;
+  // Position in the previous file of the entry's first stored byte.
+  std::uint64_t data_offset = 0;
+  // The true CRC-32 (unmasked when this run obfuscates).
+  std::uint32_t crc32 = 0;
+  std::uint32_t uncompressed_size = 0;
+  // The number of stored bytes.
+  std::uint32_t compressed_size = 0;
+  // Method 8 (Deflate) rather than 0 (stored).
+  bool compressed = false;
+
+  friend bool operator==(const PreviousZipFile&, const PreviousZipFile&) = default;
+};
+
+using PreviousZipIndex = std::unordered_map<std::string, PreviousZipFile>;
+
+// Why the previous ZIP cannot be used; text() is what users see.
+class PreviousZipParseError {
+ public:
+  enum class Variant {
+    kInvalidData,
+    kNonUtf8FileName,
+    kUnknownCompressionMethod,
+    kSystemTimeSanitization,
+    kIo,
+  };
+
+  // "Invalid data: " + a fixed sentence (the kInvalid... constants below).
+  static PreviousZipParseError invalid_data(std::string_view sentence);
+  // `decoding_error` as utf8_decoding_error_text gives it.
+  static PreviousZipParseError non_utf8_file_name(std::string_view decoding_error);
+  static PreviousZipParseError unknown_compression_method(std::uint16_t method);
+  static PreviousZipParseError system_time_sanitization(SystemTimeSanitizationError error);
+  static PreviousZipParseError io(const IoError& error);
+
+  Variant variant() const { return variant_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  PreviousZipParseError(Variant variant, std::string text) : variant_(variant), text_(std::move(text)) {}
+
+  Variant variant_;
+  std::string text_;
+};
+
+inline constexpr std::string_view kTooSmallToBeZip = "Too small to be a ZIP file";
+inline constexpr std::string_view kEocdSignatureNotFound = "EOCD signature not found at the expected position";
+inline constexpr std::string_view kEocd64SignatureNotFound = "EOCD64 signature expected, but not found";
+inline constexpr std::string_view kUnexpectedFileComment = "File comment found, but not expected";
+inline constexpr std::string_view kUnexpectedCdhExtraSize = "Unexpected extra fields size in CDH";
+inline constexpr std::string_view kCdhExtraNotZip64 =
+    "Found extra field in CDH that is not a ZIP64 extended information field";
+inline constexpr std::string_view kLfhSignatureNotFound = "LFH signature not found at expected position";
+inline constexpr std::string_view kUnexpectedLfhExtraLength = "Unexpected extra field length in LFH";
+inline constexpr std::string_view kObfuscationMismatch = "ZIP obfuscation does not match the current settings";
+
+// The decoding error of bytes that are not valid UTF-8, e.g. "invalid utf-8
+// sequence of 1 bytes from index 3" or "incomplete utf-8 byte sequence from
+// index 3" (the input ends inside a sequence).
+std::string utf8_decoding_error_text(std::string_view bytes);
+
+struct PreviousZipReadSettings {
+  // This run obfuscates: CRC-32s are unmasked, and only an obfuscated
+  // previous ZIP is usable (without: only one that is not obfuscated).
+  bool enable_obfuscation = false;
+  // This run writes the 4-byte ZIP prefix: every offset read is used plus 4.
+  bool zip_prefix = false;
+};
+
+// Builds the index. `date_cipher` is asked for the date cipher only when the
+// first entry needs it.
+std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
+    PreviousZipSource& source, PreviousZipReadSettings settings,
+    const std::function<const SystemTimeSanitizer&()>& date_cipher);
+
+}  // namespace marrowkit
+
+#endif  // MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_READER_H_
