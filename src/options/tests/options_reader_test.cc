@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -387,6 +389,34 @@ TEST(OptionsReader, SkipsALeadingByteOrderMark) {
   ASSERT_TRUE(plain);
   ASSERT_TRUE(marked) << marked.error().text();
   EXPECT_EQ(*marked, *plain);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The options files shown to users must stay valid.
+TEST(OptionsReader, ReadsTheShippedExampleOptionsFiles) {
+  const std::string example = file_text(MARROWKIT_SOURCE_DIR "/examples/options.toml");
+  const auto options = read(example);
+  ASSERT_TRUE(options) << options.error().text();
+  EXPECT_EQ(options->pack_directory, ".");
+  EXPECT_EQ(options->global_options.output_file_path, "pack.zip");
+  EXPECT_FALSE(options->file_options.empty());
+
+  const std::string readme = file_text(MARROWKIT_SOURCE_DIR "/README.md");
+  const std::size_t begin = readme.find("```toml\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t end = readme.find("```", begin + 8);
+  ASSERT_NE(end, std::string::npos);
+  const auto documented = read(readme.substr(begin + 8, end - begin - 8));
+  ASSERT_TRUE(documented) << documented.error().text();
+  std::vector<std::size_t> records;
+  for (const FileOptionsEntry& entry : documented->file_options) records.push_back(entry.options.index());
+  EXPECT_EQ(records, (std::vector<std::size_t>{2, 2, 0, 3, 7}));  // PNG, PNG, audio, shader, custom
 }
 
 }  // namespace
