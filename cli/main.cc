@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "cli/run_cli.h"
 
-int main() {
-  std::fputs("marrowkit: the command-line front end is not built yet\n", stderr);
-  return 70;
-}
+int main(int argc, char** argv) { return marrowkit::cli::program_main(argc, argv); }

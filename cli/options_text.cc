@@ -1,0 +1,51 @@
+#include "cli/options_text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "src/util/utf8.h"
+
+namespace marrowkit::cli {
+namespace {
+
+std::expected<void, IoError> read_to_end(int fd, std::string& text) {
+  char buffer[8192];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::last_os_error());
+    }
+    if (got == 0) return {};
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace
+
+std::string options_source_display(const OptionsSource& source) {
+  return source ? *source : "standard input (keyboard input or pipe)";
+}
+
+std::expected<std::string, IoError> read_options_text(const OptionsSource& source, int stdin_fd) {
+  std::string text;
+  if (source) {
+    const int fd = ::open(source->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(IoError::last_os_error());
+    std::expected<void, IoError> read = read_to_end(fd, text);
+    ::close(fd);
+    if (!read) return std::unexpected(read.error());
+  } else {
+    std::expected<void, IoError> read = read_to_end(stdin_fd, text);
+    // A process started without standard input has nothing to read.
+    if (!read && read.error().os_code() != EBADF) return std::unexpected(read.error());
+  }
+  if (!is_valid_utf8(text)) {
+    return std::unexpected(IoError::custom(IoErrorKind::kInvalidData, "stream did not contain valid UTF-8"));
+  }
+  return text;
+}
+
+}  // namespace marrowkit::cli

@@ -1,0 +1,28 @@
+// The options text of a run: the whole content of the options file, or of
+// standard input when no file is named, which must be UTF-8.
+#ifndef MARROWKIT_CLI_OPTIONS_TEXT_H_
+#define MARROWKIT_CLI_OPTIONS_TEXT_H_
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "src/util/io_error.h"
+
+namespace marrowkit::cli {
+
+// A file path exactly as written on the command line, or nullopt for
+// standard input.
+using OptionsSource = std::optional<std::string>;
+
+// The path, or "standard input (keyboard input or pipe)".
+std::string options_source_display(const OptionsSource& source);
+
+// Reads the whole text. Standard input is `stdin_fd`; a closed one reads as
+// empty. Bytes that are not UTF-8 fail with "stream did not contain valid
+// UTF-8".
+std::expected<std::string, IoError> read_options_text(const OptionsSource& source, int stdin_fd);
+
+}  // namespace marrowkit::cli
+
+#endif  // MARROWKIT_CLI_OPTIONS_TEXT_H_

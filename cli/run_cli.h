@@ -1,0 +1,28 @@
+// The program's start-up: presentation defaults, flags, help and version
+// output, the logger, the banner, and then the run with the chosen options
+// source. Exit codes: 0 after help or version, 1 for a bad command line,
+// otherwise the run's; 70 when an internal error stops the program.
+#ifndef MARROWKIT_CLI_RUN_CLI_H_
+#define MARROWKIT_CLI_RUN_CLI_H_
+
+#include <span>
+#include <string>
+
+#include "cli/terminal_title.h"
+
+namespace marrowkit::cli {
+
+inline constexpr int kExitBadCommandLine = 1;
+inline constexpr int kExitInternalError = 70;
+
+// Runs the program with `args` (without the program name).
+int run_cli(TerminalTitle title, std::span<const std::string> args);
+
+// The whole program: the title state, run_cli, and an internal error
+// escaping it logged (or written to standard error before the logger
+// exists) with exit status 70.
+int program_main(int argc, char** argv);
+
+}  // namespace marrowkit::cli
+
+#endif  // MARROWKIT_CLI_RUN_CLI_H_

@@ -1,0 +1,212 @@
+#include "cli/run_with_options.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <latch>
+#include <string>
+
+#include "cli/tests/test_support.h"
+#include "src/util/help_link.h"
+#include "src/util/internal_error.h"
+#include "src/util/io_error.h"
+
+namespace marrowkit::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kStdin = "standard input (keyboard input or pipe)";
+
+// Options whose output path is `output`, whatever the text says; an empty
+// text is rejected the way a missing pack_directory would be.
+OptionsParser parser_with_output(std::string output) {
+  return [output](std::string_view text) -> std::expected<PressleOptions, OptionsError> {
+    if (text.empty()) return std::unexpected(OptionsError{"", "missing field `pack_directory`"});
+    PressleOptions options;
+    options.pack_directory = "pack";
+    options.global_options.output_file_path = output;
+    return options;
+  };
+}
+
+struct Fixture {
+  testing::TempDir dir;
+  testing::TestClock clock;
+  testing::MemoryFile stdin_file{"pack_directory = 'pack'\n"};
+  testing::MemoryFile title_out;
+
+  RunServices services(RunFunction run) {
+    return RunServices{parser_with_output(dir.path() + "/pack.zip"), std::move(run), &clock, stdin_file.fd()};
+  }
+  TerminalTitle title() { return TerminalTitle(TitleChannel::kStdoutEscape, title_out.fd(), title_out.fd()); }
+};
+
+std::string numbered(int i) {
+  std::string name = "f";
+  name += std::to_string(i);
+  return name;
+}
+
+RunFunction never_called() {
+  return [](PressleOptions, std::optional<StatusSender>) -> std::expected<void, ProcessingError> {
+    ADD_FAILURE() << "run was called";
+    return {};
+  };
+}
+
+TEST(RunWithOptions, UnreadableOptionsTextExitsWithTwo) {
+  Fixture f;
+  const std::string not_utf8 = f.dir.write("latin1.toml", "pack_directory = 'caf\xe9'\n");
+  const std::string directory = f.dir.path();
+  struct Case {
+    OptionsSource source;
+    std::string error;
+  };
+  const Case cases[] = {
+      {f.dir.path() + "/missing.toml", IoError::from_errno(ENOENT).text()},
+      {"", IoError::from_errno(ENOENT).text()},
+      {directory, IoError::from_errno(EISDIR).text()},
+      {not_utf8, "stream did not contain valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(c.source, f.title(), f.services(never_called())), 2);
+    EXPECT_EQ(log.text(), "- Reading options from " + *c.source + "...\n! Couldn't read the options file from " +
+                              *c.source + ": " + c.error + "\n");
+  }
+  EXPECT_EQ(f.title_out.content(), "");  // released unchanged
+}
+
+TEST(RunWithOptions, ReadsStandardInputWithAHint) {
+  Fixture f;
+  testing::MemoryFile not_utf8("\xff\xfe");
+  RunServices services = f.services(never_called());
+  services.stdin_fd = not_utf8.fd();
+  testing::LogCapture log;
+  EXPECT_EQ(run_with_options(std::nullopt, f.title(), services), 2);
+  EXPECT_EQ(log.text(), "- Reading options from " + std::string(kStdin) +
+                            "...\n"
+                            "  If you are not sure what this means, try using an external options file.\n"
+                            "  Please check out " +
+                            help_link("Options-files") +
+                            " for examples and more information.\n"
+                            "! Couldn't read the options file from " +
+                            std::string(kStdin) + ": stream did not contain valid UTF-8\n");
+}
+
+TEST(RunWithOptions, InvalidOptionsTextExitsWithThree) {
+  for (const int stdin_fd : {-1, 0}) {
+    Fixture f;
+    testing::MemoryFile empty;
+    RunServices services = f.services(never_called());
+    services.stdin_fd = stdin_fd < 0 ? stdin_fd : empty.fd();  // closed or empty standard input
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(std::nullopt, f.title(), services), 3);
+    const std::string text = log.text();
+    EXPECT_TRUE(text.ends_with("! An error occurred while parsing the options file from " + std::string(kStdin) +
+                               ": missing field `pack_directory`\n"))
+        << text;
+    EXPECT_EQ(text.find("Options read"), std::string::npos);
+  }
+}
+
+TEST(RunWithOptions, SuccessLogsTheSummaryAtDebug) {
+  Fixture f;
+  const std::string output = f.dir.write("pack.zip", std::string(1048576, 'z'));
+  f.dir.write("options.toml", "x");
+  // The run waits until the test clock has passed 2.005 s.
+  std::latch released(1);
+  f.clock.schedule(2005ms, [&] { released.count_down(); });
+  RunFunction run = [&](PressleOptions options, std::optional<StatusSender> sender) -> std::expected<void, ProcessingError> {
+    EXPECT_EQ(options.global_options.output_file_path, output);
+    for (int i = 0; i < 10; ++i) {
+      const bool skip = i < 2;
+      sender->send(PackFileProcessed{numbered(i), skip ? "Skipped" : "Optimized", std::nullopt, skip});
+    }
+    released.wait();
+    return {};
+  };
+  testing::LogCapture log;
+  EXPECT_EQ(run_with_options(f.dir.path() + "/options.toml", f.title(), f.services(run)), 0) << log.text();
+  const std::string text = log.text();
+  EXPECT_TRUE(text.starts_with("- Reading options from " + f.dir.path() +
+                               "/options.toml...\n- Options read. Processing pack...\n"))
+      << text;
+  EXPECT_TRUE(text.ends_with("# " + output + " generated, 1.000 MiB (10 pack files, 8 pack files stored, 2.005 s)\n"))
+      << text;
+  EXPECT_TRUE(f.title_out.content().starts_with("\x1b]2;Marrowkit - Optimizing [-]\x07"));
+}
+
+TEST(RunWithOptions, SummaryFollowsTheFilterAndTheOutputFile) {
+  Fixture f;
+  RunFunction run = [](PressleOptions, std::optional<StatusSender>) -> std::expected<void, ProcessingError> {
+    return {};
+  };
+  f.dir.write("options.toml", "x");
+  const OptionsSource source = f.dir.path() + "/options.toml";
+  {
+    testing::LogCapture log;  // no output file
+    EXPECT_EQ(run_with_options(source, f.title(), f.services(run)), 0);
+    EXPECT_TRUE(log.text().ends_with("# Pack processed (0 pack files, 0 pack files stored, 0.000 s)\n")) << log.text();
+  }
+  {
+    testing::LogCapture log({}, "marrowkit=info");
+    EXPECT_EQ(run_with_options(source, f.title(), f.services(run)), 0);
+    EXPECT_TRUE(log.text().ends_with("- Options read. Processing pack...\n")) << log.text();
+  }
+}
+
+TEST(RunWithOptions, ProcessingErrorLogsEveryQueuedNotificationFirst) {
+  const std::string troubleshooting =
+      "\nThese troubleshooting instructions might be useful: " + help_link("Troubleshooting-pack-processing-errors") +
+      "\n";
+  struct Case {
+    ProcessingError error;
+    std::string line;
+  };
+  const Case cases[] = {
+      {ProcessingError(ProcessingError::Variant::kPackFileProcessing, ""),
+       "! Pack processing error: An error occurred while processing a pack file\n"
+       "  Another error message with more information was emitted before. You might need to scroll up to see "
+       "it.\n  These troubleshooting instructions might be useful: " +
+           help_link("Troubleshooting-pack-processing-errors") + "\n"},
+      {ProcessingError(ProcessingError::Variant::kInvalidFileGlobPattern, "error parsing glob '[a-': unclosed"),
+       "! Pack processing error: Invalid file glob pattern: error parsing glob '[a-': unclosed\n"
+       "  These troubleshooting instructions might be useful: " +
+           help_link("Troubleshooting-pack-processing-errors") + "\n"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.dir.write("options.toml", "x");
+    // More notifications than the channel holds, the last sent right
+    // before run returns.
+    RunFunction run = [&](PressleOptions, std::optional<StatusSender> sender) -> std::expected<void, ProcessingError> {
+      for (int i = 0; i < 100; ++i) sender->send(PackFileProcessed{numbered(i), "Error", "broken", false});
+      return std::unexpected(c.error);
+    };
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(f.dir.path() + "/options.toml", f.title(), f.services(run)), 128);
+    const std::string text = log.text();
+    EXPECT_TRUE(text.ends_with("! f99: broken\n" + c.line)) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '!'), 101);
+  }
+}
+
+TEST(RunWithOptions, FaultOfTheRunIsRethrownAfterTheQueuedNotifications) {
+  Fixture f;
+  f.dir.write("options.toml", "x");
+  RunFunction run = [](PressleOptions, std::optional<StatusSender> sender) -> std::expected<void, ProcessingError> {
+    sender->send(Notice{"before the fault"});
+    internal_error("broken invariant");
+  };
+  testing::LogCapture log;
+  EXPECT_THROW(run_with_options(f.dir.path() + "/options.toml", f.title(), f.services(run)), InternalError);
+  EXPECT_TRUE(log.text().ends_with("- before the fault\n")) << log.text();
+}
+
+}  // namespace
+}  // namespace marrowkit::cli
