@@ -70,21 +70,23 @@ int run_cli(TerminalTitle title, std::span<const std::string> args) {
   return run_with_options(std::move(source), std::move(title), default_run_services());
 }
 
+int run_reporting_internal_errors(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    report_internal_error(error.what());
+  } catch (...) {
+    report_internal_error("unknown exception");
+  }
+  return kExitInternalError;
+}
+
 int program_main(int argc, char** argv) {
   // A closed output pipe must not end the program; failed writes are
   // ignored where they happen.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  int code;
-  try {
-    code = run_cli(TerminalTitle::create(), args);
-  } catch (const std::exception& error) {
-    report_internal_error(error.what());
-    code = kExitInternalError;
-  } catch (...) {
-    report_internal_error("unknown exception");
-    code = kExitInternalError;
-  }
+  const int code = run_reporting_internal_errors([&] { return run_cli(TerminalTitle::create(), args); });
   std::fflush(stdout);
   return code;
 }

@@ -5,6 +5,7 @@
 #ifndef MARROWKIT_CLI_RUN_CLI_H_
 #define MARROWKIT_CLI_RUN_CLI_H_
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -17,6 +18,11 @@ inline constexpr int kExitInternalError = 70;
 
 // Runs the program with `args` (without the program name).
 int run_cli(TerminalTitle title, std::span<const std::string> args);
+
+// Runs `body` and returns its exit code; an exception escaping it (an
+// InternalError, say) is logged, or written to standard error before the
+// logger exists, and gives kExitInternalError.
+int run_reporting_internal_errors(const std::function<int()>& body);
 
 // The whole program: the title state, run_cli, and an internal error
 // escaping it logged (or written to standard error before the logger

@@ -13,6 +13,15 @@
 namespace marrowkit::cli {
 namespace {
 
+// A title brought to `index` through the transitions themselves.
+TerminalTitle title_at(std::uint8_t index) {
+  TerminalTitle title(TitleChannel::kConsoleApi);
+  if (index >= 1) title.next_phase();
+  if (index >= 5) title.next_phase();
+  for (int spins = 0; spins < 4 && title.index() != index; ++spins) title.spin();
+  return title;
+}
+
 TEST(TerminalTitle, FollowsTheTransitionTables) {
   struct Case {
     std::uint8_t from;
@@ -21,16 +30,9 @@ TEST(TerminalTitle, FollowsTheTransitionTables) {
   };
   const Case cases[] = {{0, 0, 1}, {1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}, {5, 6, 5}, {6, 5, 6}};
   for (const Case& c : cases) {
-    TerminalTitle spun(TitleChannel::kConsoleApi);
-    TerminalTitle advanced(TitleChannel::kConsoleApi);
-    // Reach the starting index through the tables themselves.
-    for (TerminalTitle* title : {&spun, &advanced}) {
-      if (c.from >= 1) title->next_phase();
-      if (c.from >= 5) title->next_phase();
-      const std::uint8_t first = c.from >= 5 ? 5 : c.from >= 1 ? 1 : 0;
-      for (std::uint8_t i = first; i < c.from; ++i) title->spin();
-      ASSERT_EQ(title->index(), c.from);
-    }
+    TerminalTitle spun = title_at(c.from);
+    TerminalTitle advanced = title_at(c.from);
+    ASSERT_EQ(spun.index(), c.from);
     spun.spin();
     advanced.next_phase();
     EXPECT_EQ(spun.index(), c.after_spin) << int{c.from};
