@@ -1,0 +1,74 @@
+// PassthroughFile: the pack-file kind that copies a file byte for byte:
+// TrueType fonts, font character-size tables, texts, legacy credits, NBT
+// structures and force-included custom files. Its stream yields one chunk
+// per read of the file, at most 8192 bytes each, every chunk with the
+// status chosen for the asset type; then the end, or one I/O error item.
+#ifndef MARROWKIT_SRC_PACK_FILE_PASSTHROUGH_FILE_H_
+#define MARROWKIT_SRC_PACK_FILE_PASSTHROUGH_FILE_H_
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "src/pack_file/asset_type.h"
+#include "src/pack_file/pack_file.h"
+#include "src/util/byte_reader.h"
+#include "src/util/io_error.h"
+#include "src/vfs/os_fs.h"
+#include "src/vfs/pack_file_entry.h"
+
+namespace marrowkit {
+
+class PassthroughFile {
+ public:
+  // The most bytes one chunk holds.
+  static constexpr std::size_t kReadSize = 8192;
+
+  // Chooses the status and compression flag for `type`, then opens the
+  // entry. An asset type that is never passed through is an internal
+  // error; a file that cannot be opened gives the I/O error.
+  static std::expected<PassthroughFile, IoError> create(const OsFilesystem& filesystem, const PackFileEntry& entry,
+                                                        AssetType type);
+  // Over a file opened already (or any reader).
+  PassthroughFile(OpenedFile file, AssetType type);
+
+  std::uint64_t size_hint() const { return file_.size_hint; }
+  std::optional<std::uint64_t> modification_time() const { return file_.modification_time; }
+  const std::string& status() const { return status_; }
+
+  // Reads nothing; no canonical extension.
+  OptimizedPackFile process() &&;
+
+ private:
+  struct Settings {
+    std::string status;
+    bool is_compressed;
+  };
+  static Settings settings_for(AssetType type);
+  PassthroughFile(OpenedFile file, Settings settings);
+
+  OpenedFile file_;
+  std::string status_;
+  bool is_compressed_;
+};
+
+// The stream of a PassthroughFile.
+class PassthroughFileStream : public PackFileStream {
+ public:
+  PassthroughFileStream(std::unique_ptr<ByteReader> reader, std::string status);
+  std::optional<PackFileItem> next() override;
+
+ private:
+  std::unique_ptr<ByteReader> reader_;
+  std::vector<std::uint8_t> buffer_;  // a fresh one after each chunk
+  std::string status_;
+  bool end_of_input_ = false;
+  bool readable_ = false;
+  bool errored_ = false;
+};
+
+}  // namespace marrowkit
+
+#endif  // MARROWKIT_SRC_PACK_FILE_PASSTHROUGH_FILE_H_
