@@ -122,6 +122,13 @@ TEST(GlobSet, ReportsTheFirstInvalidPatternOrTheEnginesText) {
   ASSERT_FALSE(invalid.has_value());
   EXPECT_EQ(invalid.error().text(), "error parsing glob '[b-a]': invalid range; 'b' > 'a'");
 
+  // Each compiles on its own, but not both together.
+  const std::vector<std::string> big = {"a" + std::string(9000, '?'), "b" + std::string(9000, '?')};
+  ASSERT_TRUE(GlobSet::compile(std::span(big).first(1)).has_value());
+  auto too_large = GlobSet::compile(big);
+  ASSERT_FALSE(too_large.has_value());
+  EXPECT_EQ(too_large.error().text(), "pattern too large - compile failed");
+
   // Valid as a glob, but no valid UTF-8 for the engine.
   auto engine = GlobSet::compile(std::vector<std::string_view>{"a\xFF"});
   ASSERT_FALSE(engine.has_value());
