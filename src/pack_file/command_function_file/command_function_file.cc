@@ -1,0 +1,62 @@
+#include "src/pack_file/command_function_file/command_function_file.h"
+
+#include <string_view>
+#include <utility>
+
+#include "src/pack_file/command_function_file/command_function_file_error.h"
+#include "src/pack_file/line_reader/byte_order_mark.h"
+#include "src/pack_file/line_reader/kept_line.h"
+#include "src/pack_file/line_reader/line_number.h"
+#include "src/pack_file/line_reader/text_line_reader.h"
+#include "src/pack_file/line_reader/white_space.h"
+
+namespace marrowkit {
+namespace {
+
+class CommandFunctionFileStream : public PackFileStream {
+ public:
+  CommandFunctionFileStream(std::unique_ptr<ByteReader> reader, bool minify)
+      : lines_(std::move(reader), CommandFunctionFile::kMaxLineLength), minify_(minify) {}
+
+  std::optional<PackFileItem> next() override {
+    for (;;) {
+      auto item = lines_.next();
+      if (!item) return std::nullopt;
+      const LineNumber line = line_;
+      line_.advance();
+      if (!*item) return error(CommandFunctionFileError::TextLineRead{std::move(item->error())});
+
+      TextLine& read = **item;
+      const std::size_t skip = line.value() == 1u && read.text().starts_with(kUtf8ByteOrderMark)
+                                   ? kUtf8ByteOrderMark.size()
+                                   : 0;
+      const std::string_view trimmed = trim_white_space(read.text().substr(skip));
+      if (trimmed.empty() || trimmed.starts_with('#')) {
+        if (minify_) continue;
+        return PackFileChunk{"Copied", kept_line(std::move(read), skip)};
+      }
+      if (trimmed.starts_with("//")) return error(CommandFunctionFileError::DoubleSlashComment{line});
+      if (trimmed.starts_with('/')) return error(CommandFunctionFileError::GratuitousLeadingSlash{line});
+      if (minify_) return PackFileChunk{"Minified", kept_line_part(trimmed, read.is_last)};
+      return PackFileChunk{"Copied", kept_line(std::move(read), skip)};
+    }
+  }
+
+ private:
+  static PackFileError error(CommandFunctionFileError error) {
+    return {PackFileError::Variant::kCommandFunctionFile, error.text()};
+  }
+
+  TextLineReader lines_;
+  LineNumber line_;
+  bool minify_;
+};
+
+}  // namespace
+
+OptimizedPackFile CommandFunctionFile::process() && {
+  return {std::make_unique<CommandFunctionFileStream>(std::move(reader_), options_.minify_command_function),
+          std::nullopt, false};
+}
+
+}  // namespace marrowkit

@@ -1,0 +1,38 @@
+// CommandFunctionFile: the pack-file kind of game command functions
+// (.mcfunction). Every line is checked: a command must not begin with "/"
+// or "//". Minifying drops comment ("#") and blank lines and trims
+// commands; otherwise every line is copied as read. A byte order mark at
+// the start of line 1 is removed in both modes. The stream yields one chunk
+// per kept line, an error item per rejected line (reading goes on), and a
+// "Error while reading a line" item after which it ends.
+#ifndef MARROWKIT_SRC_PACK_FILE_COMMAND_FUNCTION_FILE_COMMAND_FUNCTION_FILE_H_
+#define MARROWKIT_SRC_PACK_FILE_COMMAND_FUNCTION_FILE_COMMAND_FUNCTION_FILE_H_
+
+#include <cstddef>
+#include <memory>
+
+#include "src/options/file_options.h"
+#include "src/pack_file/pack_file.h"
+#include "src/util/byte_reader.h"
+
+namespace marrowkit {
+
+class CommandFunctionFile {
+ public:
+  // Longest accepted line, in bytes before its LF (a CR included).
+  static constexpr std::size_t kMaxLineLength = 16 * 1024 * 1024;
+
+  CommandFunctionFile(std::unique_ptr<ByteReader> reader, const CommandFunctionFileOptions& options)
+      : reader_(std::move(reader)), options_(options) {}
+
+  // The stream over the file; reads nothing yet.
+  OptimizedPackFile process() &&;
+
+ private:
+  std::unique_ptr<ByteReader> reader_;
+  CommandFunctionFileOptions options_;
+};
+
+}  // namespace marrowkit
+
+#endif  // MARROWKIT_SRC_PACK_FILE_COMMAND_FUNCTION_FILE_COMMAND_FUNCTION_FILE_H_

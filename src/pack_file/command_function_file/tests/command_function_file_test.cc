@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/pack_file/command_function_file/command_function_file.h"
+#include "src/pack_file/line_reader/tests/stream_test_support.h"
+
+namespace marrowkit {
+namespace {
+
+using testing::eio_text;
+using testing::failing_reader_of;
+using testing::items_of;
+using testing::reader_of;
+using Items = std::vector<std::string>;
+
+Items run(const std::string& input, bool minify, std::size_t piece = 8192) {
+  return items_of(CommandFunctionFile(reader_of(input, piece), {.minify_command_function = minify}).process());
+}
+
+const std::string kDoubleSlashAt3 =
+    "!CommandFunctionFile|Format error: Comment delimited by a double slash at line 3. Please use # instead";
+const std::string kLeadingSlashAt1 =
+    "!CommandFunctionFile|Format error: Gratuitous leading slash in command at line 1. Please remove it";
+const std::string kBom = "\xEF\xBB\xBF";
+
+TEST(CommandFunctionFile, MinifiesOrCopiesLineByLine) {
+  struct Case {
+    std::string input;
+    Items minified;
+    Items copied;
+  };
+  const Case cases[] = {
+      {"say a\r\n# note\r\n\r\n  say b  ",
+       {"Minified|say a\n", "Minified|say b"},
+       {"Copied|say a\n", "Copied|# note\n", "Copied|\n", "Copied|  say b  "}},
+      // A dropped last line leaves the LF of the last kept one.
+      {"say a\n# end", {"Minified|say a\n"}, {"Copied|say a\n", "Copied|# end"}},
+      {"say a\n", {"Minified|say a"}, {"Copied|say a"}},
+      {"say a\n\r", {"Minified|say a"}, {"Copied|say a"}},
+      {"  \t# spaced comment\nsay a", {"Minified|say a"}, {"Copied|  \t# spaced comment\n", "Copied|say a"}},
+      {"", {}, {}},
+      {"# only\n\n", {}, {"Copied|# only\n", "Copied|"}},
+      // The byte order mark goes at the start of line 1 only.
+      {kBom + " say a\n" + kBom + "say b", {"Minified|say a\n", "Minified|" + kBom + "say b"},
+       {"Copied| say a\n", "Copied|" + kBom + "say b"}},
+      {kBom + "# note\nsay a", {"Minified|say a"}, {"Copied|# note\n", "Copied|say a"}},
+      // Rejected commands, in both modes; reading goes on after them.
+      {"/say a\nsay b", {kLeadingSlashAt1, "Minified|say b"}, {kLeadingSlashAt1, "Copied|say b"}},
+      {"say a\n#\n  //x", {"Minified|say a\n", kDoubleSlashAt3}, {"Copied|say a\n", "Copied|#\n", kDoubleSlashAt3}},
+      {"\xFF\xFE\nsay b",
+       {"!CommandFunctionFile|Error while reading a line: Unable to decode input as UTF8"},
+       {"!CommandFunctionFile|Error while reading a line: Unable to decode input as UTF8"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.input, true), c.minified) << c.input;
+    EXPECT_EQ(run(c.input, false), c.copied) << c.input;
+    EXPECT_EQ(run(c.input, true, 1), c.minified) << c.input;
+  }
+}
+
+TEST(CommandFunctionFile, LongestLineCountsItsCarriageReturn) {
+  const std::string longest(CommandFunctionFile::kMaxLineLength - 1, 'a');
+  EXPECT_EQ(run(longest + "\r\nsay b", true), (Items{"Minified|" + longest + "\n", "Minified|say b"}));
+  EXPECT_EQ(run(longest + "a\r\nsay b", true),
+            (Items{"!CommandFunctionFile|Error while reading a line: max line length exceeded"}));
+}
+
+TEST(CommandFunctionFile, ReadErrorIsALineReadError) {
+  EXPECT_EQ(items_of(CommandFunctionFile(failing_reader_of("say a\n"), {}).process()),
+            (Items{"Minified|say a\n", "!CommandFunctionFile|Error while reading a line: " + eio_text()}));
+}
+
+}  // namespace
+}  // namespace marrowkit

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "src/pack_file/line_reader/line_number.h"
+#include "src/pack_file/line_reader/tests/stream_test_support.h"
+#include "src/pack_file/line_reader/text_line_reader.h"
+#include "src/pack_file/line_reader/white_space.h"
+
+namespace marrowkit {
+namespace {
+
+using testing::eio_text;
+using testing::failing_reader_of;
+using testing::reader_of;
+
+// Lines as "text" (or "text$" for the last item), errors as "!text".
+std::vector<std::string> lines_of(TextLineReader reader) {
+  std::vector<std::string> out;
+  while (auto item = reader.next()) {
+    std::string line = *item ? std::string((*item)->text()) + ((*item)->is_last ? "$" : "") : std::string("!");
+    if (!*item) line += item->error().text();
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+TEST(TextLineReader, CutsLinesAndChecksThem) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> lines;
+  };
+  const std::string too_long = "!max line length exceeded";
+  const std::string not_utf8 = "!Unable to decode input as UTF8";
+  const Case cases[] = {
+      {"", {}},
+      {"\n", {"$"}},
+      {"\r", {}},
+      {"a", {"a$"}},
+      {"a\n", {"a$"}},
+      {"a\r\nb", {"a", "b$"}},
+      {"a\n\n", {"a", "$"}},
+      {"a\n\r", {"a$"}},
+      {"a\n\r\r", {"a", "\r$"}},
+      {"a\r\r\nb\rc", {"a\r", "b\rc$"}},
+      {"a\r", {"a$"}},
+      // The maximum here is 4 bytes before the LF, a CR included.
+      {"abcd\nabc\r\nabcd", {"abcd", "abc", "abcd$"}},
+      {"abcd\r\nx", {too_long}},
+      {"ab\nabcde", {"ab", too_long}},
+      {"ab\nabcd\r", {"ab", too_long}},
+      {"ab\nabcdefghij\nc", {"ab", too_long}},
+      {"\xC3\xA9\n\xFF\xFE\nz", {"\xC3\xA9", not_utf8}},
+      {"ok\n\xE2\x82", {"ok", not_utf8}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {1, 3, 8192}) {
+      EXPECT_EQ(lines_of(TextLineReader(reader_of(c.input, piece), 4)), c.lines)
+          << "input \"" << c.input << "\", pieces of " << piece;
+    }
+  }
+}
+
+TEST(TextLineReader, ReadErrorEndsTheLines) {
+  EXPECT_EQ(lines_of(TextLineReader(failing_reader_of("a\nb"), 100)),
+            (std::vector<std::string>{"a", std::string("!").append(eio_text())}));
+}
+
+TEST(TextLineReader, LongLinesAcrossManyReads) {
+  const std::string line(100000, 'x');
+  EXPECT_EQ(lines_of(TextLineReader(reader_of(line + "\r\n" + line, 777), 100001)),
+            (std::vector<std::string>{line, line + "$"}));
+}
+
+TEST(LineNumber, PrintsUnknownAfterOverflow) {
+  LineNumber line;
+  EXPECT_EQ(line.text(), "1");
+  line.advance();
+  EXPECT_EQ(line.text(), "2");
+  EXPECT_EQ(line.debug_text(), "LineNumber(Some(2))");
+
+  LineNumber last(std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(last.text(), "18446744073709551615");
+  last.advance();
+  EXPECT_EQ(last.text(), "unknown");
+  EXPECT_EQ(last.debug_text(), "LineNumber(None)");
+  last.advance();
+  EXPECT_EQ(last.text(), "unknown");
+}
+
+TEST(TrimWhiteSpace, UsesTheUnicodeProperty) {
+  EXPECT_EQ(trim_white_space(" \t\r\v\f say hi \n"), "say hi");
+  EXPECT_EQ(trim_white_space("\xE3\x80\x80" "a b" "\xC2\xA0\xC2\x85"), "a b");  // U+3000, U+00A0, U+0085
+  EXPECT_EQ(trim_white_space("\xEF\xBB\xBF" "a"), "\xEF\xBB\xBF" "a");        // U+FEFF is no white space
+  EXPECT_EQ(trim_white_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");        // nor is U+200B
+  EXPECT_EQ(trim_white_space(" \xE2\x80\xA8 "), "");                          // U+2028
+}
+
+}  // namespace
+}  // namespace marrowkit
