@@ -1,0 +1,75 @@
+#include "src/pack_file/properties_file/properties_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "src/pack_file/properties_file/java_properties_reader.h"
+#include "src/pack_file/properties_file/java_properties_writer.h"
+#include "src/pack_file/properties_file/properties_file_error.h"
+
+namespace marrowkit {
+namespace {
+
+// Room for the read that reports the end, so a correct size hint never
+// makes the buffer grow.
+constexpr std::uint64_t kReadSlack = 8192;
+// A wrong hint must not reserve absurd amounts up front.
+constexpr std::uint64_t kMaxReservation = std::uint64_t{1} << 30;
+
+class PropertiesFileStream : public PackFileStream {
+ public:
+  PropertiesFileStream(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, bool minify)
+      : reader_(std::move(reader)), size_hint_(size_hint), minify_(minify) {}
+
+  std::optional<PackFileItem> next() override {
+    if (done_) return std::nullopt;
+    done_ = true;
+    std::vector<std::uint8_t> input;
+    input.reserve(static_cast<std::size_t>(std::min(size_hint_, kMaxReservation) + kReadSlack));
+    if (auto read = read_to_end(*reader_, input); !read) {
+      return error(PropertiesFileError::Io{std::move(read.error())});
+    }
+    reader_.reset();
+
+    static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    if (input.size() >= 3 && std::memcmp(input.data(), kByteOrderMark, 3) == 0) {
+      input.erase(input.begin(), input.begin() + 3);
+    }
+    JavaPropertiesReader properties(input);
+    if (!minify_) {
+      while (auto pair = properties.next()) {
+        if (!*pair) return error(PropertiesFileError::InvalidProperties{std::move(pair->error())});
+      }
+      return PackFileChunk{"Validated and copied", SharedBytes(std::move(input))};
+    }
+    std::vector<std::uint8_t> output;
+    output.reserve(input.size());
+    while (auto pair = properties.next()) {
+      if (!*pair) return error(PropertiesFileError::InvalidProperties{std::move(pair->error())});
+      append_properties_pair((*pair)->key, (*pair)->value, output);
+    }
+    return PackFileChunk{"Minified", SharedBytes(std::move(output))};
+  }
+
+ private:
+  static PackFileError error(PropertiesFileError error) {
+    return {PackFileError::Variant::kPropertiesFile, error.text()};
+  }
+
+  std::unique_ptr<ByteReader> reader_;
+  std::uint64_t size_hint_;
+  bool minify_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+OptimizedPackFile PropertiesFile::process() && {
+  return {std::make_unique<PropertiesFileStream>(std::move(reader_), size_hint_, options_.minify_properties),
+          std::nullopt, false};
+}
+
+}  // namespace marrowkit
