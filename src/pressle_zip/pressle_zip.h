@@ -1,0 +1,96 @@
+// PressleZip: the writer of a run's one output ZIP. Worker threads add
+// entries concurrently; each add_file spools, checksums and compresses its
+// entry in the calling thread without holding the writer's lock, and only
+// appends the finished entry under it. The archive is assembled in a
+// spooled buffer; nothing is written at the output path before finish(),
+// which replaces the output file only once the whole archive is on disk.
+//
+// Invariants:
+// - Each successful add_file leaves exactly one new name in the central
+//   directory index, and either one new local header plus data at the end
+//   of the ZIP buffer or, when deduplication finds identical stored bytes
+//   already written, none (the name then points at that local header).
+// - The central directory index holds the true values of every entry; the
+//   record-forming steps may alter only the bytes written.
+// - Every failure of one entry leaves the writer usable for the others. An
+//   I/O failure after an entry's name was recorded leaves it behind: a
+//   writer that saw one must not be finished.
+#ifndef MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_H_
+#define MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_H_
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "src/pack_file/pack_file.h"
+#include "src/pressle_zip/output_file_replacement.h"
+#include "src/pressle_zip/pressle_zip_error.h"
+#include "src/pressle_zip/pressle_zip_settings.h"
+#include "src/pressle_zip/stored_data.h"
+#include "src/pressle_zip/zip_file_record.h"
+#include "src/pressle_zip/zopfli_iteration_model.h"
+
+namespace marrowkit {
+
+class PressleZip {
+ public:
+  static std::expected<std::unique_ptr<PressleZip>, PressleZipError> create(const PressleZipSettings& settings);
+
+  PressleZip(const PressleZip&) = delete;
+  PressleZip& operator=(const PressleZip&) = delete;
+  ~PressleZip();
+
+  // Adds the entry `path` (a pack-relative path: UTF-8, "/" separators,
+  // shorter than 65536 bytes) with the data of `data`'s chunks in order.
+  // The stream ends at its end or at its first error item, which the
+  // caller reports (the entry then holds the chunks before it).
+  // `skip_compression` stores the data as it is; `size_hint` (the file's
+  // size on disk) only sizes the first memory reservation. Safe to call
+  // from many threads at once.
+  std::expected<void, PressleZipError> add_file(std::string_view path, PackFileStream& data, bool skip_compression,
+                                                std::uint64_t size_hint);
+
+  // Writes the central directory and the end records and puts the archive
+  // at `output_file_path`, replacing an existing file only when all of it
+  // was written and synced; on failure that file is left as it was. Call
+  // once, after every other call has returned; the writer is spent then.
+  std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path,
+                                              OutputFileCalls calls = OutputFileCalls::system());
+
+  const PressleZipSettings& settings() const { return settings_; }
+
+ private:
+  struct Archive;
+
+  PressleZip(const PressleZipSettings& settings, std::unique_ptr<Archive> archive);
+
+  // Appends one entry whose header is formed; the caller holds the lock.
+  std::expected<void, PressleZipError> append_entry(Archive& archive, LocalFileHeader header, StoredData& data);
+
+  // The date field of an entry made at `pressle_time` (taken only when
+  // processing times are stored) with data of checksum `crc32`.
+  std::expected<std::uint32_t, PressleZipError> entry_date_field(std::optional<std::int64_t> pressle_time,
+                                                                 std::uint32_t crc32) const;
+
+  // The steps between forming a record from the true values and writing
+  // it, where the record's fields may be altered. The central directory
+  // index and the deduplication index are updated before them, and a local
+  // header's written length is taken after them.
+  void alter_local_file_header(LocalFileHeader& header) const;
+  void alter_central_directory_header(CentralDirectoryHeader& header) const;
+  void alter_end_of_central_directory(EndOfCentralDirectory& end) const;
+
+  const PressleZipSettings settings_;
+  const ZopfliIterationModel iteration_model_;
+  std::mutex mutex_;
+  // Guarded by mutex_; null once finish() has taken it.
+  std::unique_ptr<Archive> archive_;
+};
+
+}  // namespace marrowkit
+
+#endif  // MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_H_

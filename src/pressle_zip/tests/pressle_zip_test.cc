@@ -1,0 +1,445 @@
+#include "src/pressle_zip/pressle_zip.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/pressle_zip/entry_size.h"
+#include "src/pressle_zip/tests/zip_test_support.h"
+
+namespace marrowkit {
+namespace {
+
+using testing::Bytes;
+using testing::CentralEntry;
+
+struct TestEntry {
+  std::string name;
+  Bytes data;
+  bool skip_compression = false;
+};
+
+PressleZipSettings fast_settings(std::uint64_t spool = std::uint64_t{1} << 30) {
+  return {.spool_buffers_size = spool, .zopfli_iterations = 1};
+}
+
+std::unique_ptr<PressleZip> new_zip(const PressleZipSettings& settings) {
+  auto zip = PressleZip::create(settings);
+  EXPECT_TRUE(zip.has_value());
+  return std::move(*zip);
+}
+
+void add(PressleZip& zip, const TestEntry& entry) {
+  testing::ItemStream stream = testing::chunked_stream(entry.data);
+  const auto added = zip.add_file(entry.name, stream, entry.skip_compression, entry.data.size());
+  ASSERT_TRUE(added.has_value()) << added.error().text();
+}
+
+Bytes write_archive(const PressleZipSettings& settings, const std::vector<TestEntry>& entries,
+                    const std::filesystem::path& output) {
+  auto zip = new_zip(settings);
+  for (const TestEntry& entry : entries) add(*zip, entry);
+  const auto finished = zip->finish(output);
+  EXPECT_TRUE(finished.has_value()) << finished.error().text();
+  return testing::read_file(output);
+}
+
+std::map<std::string, std::string> expected_reads(const std::vector<TestEntry>& entries) {
+  std::map<std::string, std::string> reads;
+  for (const TestEntry& entry : entries) reads[entry.name] = testing::size_and_crc(entry.data);
+  return reads;
+}
+
+void expect_java_reads(const std::filesystem::path& zip, const std::vector<TestEntry>& entries) {
+  const auto reads = testing::java_read_entries(zip);
+  if (!reads) GTEST_SKIP() << "no Java runtime";
+  EXPECT_EQ(*reads, expected_reads(entries));
+}
+
+void expect_python_reads(const std::filesystem::path& zip, std::size_t entries) {
+  const testing::CommandResult result = testing::run_command(
+      "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); print(z.testzip(), len(z.infolist()))' " +
+      testing::shell_quote(zip.string()) + " 2>&1");
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_EQ(result.output, "None " + std::to_string(entries) + "\n");
+}
+
+const CentralEntry& entry_named(const testing::ArchiveLayout& layout, std::string_view name) {
+  for (const auto& entry : layout.entries) {
+    if (entry.name == name) return entry;
+  }
+  ADD_FAILURE() << "no entry " << name;
+  return layout.entries.front();
+}
+
+TEST(PressleZip, ArchiveIsReadByUnzipPythonAndJavaWhereverItSpools) {
+  testing::ScratchDirectory directory(/*as_tmpdir=*/true);
+  const std::vector<TestEntry> entries = {
+      {"empty.txt", {}},
+      {"sounds/noise.bin", testing::random_bytes(20'000, 1)},
+      {"models/big.json", testing::letter_noise(1'500'000, 2)},
+      {"textures/\xC3\xB6lfarbe_\xE6\x97\xA5\xE6\x9C\xAC.txt", testing::bytes_of("non-ASCII name, short text")},
+  };
+  const auto in_memory = directory.path() / "in-memory.zip";
+  const auto spilled = directory.path() / "spilled.zip";
+  const Bytes bytes = write_archive(fast_settings(), entries, in_memory);
+  // Every buffer spills at its first write; the archive is the same.
+  EXPECT_EQ(write_archive(fast_settings(0), entries, spilled), bytes);
+
+  const testing::ArchiveLayout layout = testing::read_layout(bytes);
+  ASSERT_EQ(layout.entries.size(), entries.size());
+  EXPECT_EQ(layout.local_headers, entries.size());
+  EXPECT_FALSE(layout.has_zip64_records);
+  struct Expected {
+    std::string_view name;
+    std::uint16_t method;
+    std::uint16_t version_needed;
+    std::uint16_t flags;
+  };
+  for (const Expected e : {Expected{"empty.txt", 0, 10, 0}, Expected{"sounds/noise.bin", 0, 10, 0},
+                           Expected{"models/big.json", 8, 20, 0}, Expected{entries[3].name, 0, 10, 0x0800}}) {
+    const CentralEntry& entry = entry_named(layout, e.name);
+    EXPECT_EQ(entry.method, e.method) << e.name;
+    EXPECT_EQ(entry.version_needed, e.version_needed) << e.name;
+    EXPECT_EQ(entry.flags, e.flags) << e.name;
+  }
+  EXPECT_LT(entry_named(layout, "models/big.json").compressed_size, 1'000'000u);
+
+  const testing::CommandResult unzip = testing::run_command("unzip -tq " + testing::shell_quote(in_memory) + " 2>&1");
+  EXPECT_EQ(unzip.exit_status, 0) << unzip.output;
+  expect_python_reads(in_memory, entries.size());
+  expect_java_reads(in_memory, entries);
+  EXPECT_EQ(directory.entries(), (std::vector<std::string>{"in-memory.zip", "spilled.zip"}));
+}
+
+TEST(PressleZip, StoresWhenCompressionIsOffSkippedOrNotStrictlySmaller) {
+  testing::ScratchDirectory directory;
+  struct Case {
+    std::uint8_t iterations;
+    bool skip_compression;
+    Bytes data;
+    std::uint16_t method;
+  };
+  const Bytes compressible = testing::letter_noise(4000, 5);
+  const Case cases[] = {
+      {1, false, compressible, 8},
+      {0, false, compressible, 0},
+      {1, true, compressible, 0},
+      {1, false, testing::random_bytes(4000, 6), 0},
+      {1, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    PressleZipSettings settings = fast_settings();
+    settings.zopfli_iterations = c.iterations;
+    const Bytes zip = write_archive(settings, {{"f", c.data, c.skip_compression}}, directory.path() / "out.zip");
+    const testing::ArchiveLayout layout = testing::read_layout(zip);
+    ASSERT_EQ(layout.entries.size(), 1u);
+    const CentralEntry& entry = layout.entries[0];
+    EXPECT_EQ(entry.method, c.method) << int{c.iterations} << " " << c.skip_compression << " " << c.data.size();
+    EXPECT_EQ(entry.crc32, testing::crc32_of(c.data));
+    EXPECT_EQ(entry.uncompressed_size, c.data.size());
+    if (c.method == 0) {
+      EXPECT_EQ(entry.compressed_size, c.data.size());
+    }
+  }
+}
+
+// Same length and CRC-32 as `data`, other bytes: the CRC of a fixed length
+// is affine in the message bits, so 33 single-bit flips are linearly
+// dependent, and a dependent set flipped together keeps the CRC.
+Bytes crc_twin(const Bytes& data) {
+  const Bytes zeros(data.size(), 0);
+  const std::uint32_t zero_crc = testing::crc32_of(zeros);
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> basis;  // reduced image, flipped bits
+  for (int bit = 0; bit < 33; ++bit) {
+    Bytes flip = zeros;
+    flip[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    std::uint32_t image = testing::crc32_of(flip) ^ zero_crc;
+    std::uint64_t bits = std::uint64_t{1} << bit;
+    for (const auto& [basis_image, basis_bits] : basis) {
+      if ((image ^ basis_image) < image) {
+        image ^= basis_image;
+        bits ^= basis_bits;
+      }
+    }
+    if (image == 0) {
+      Bytes twin = data;
+      for (int b = 0; b < 33; ++b) {
+        if ((bits >> b) & 1) twin[b / 8] ^= static_cast<std::uint8_t>(1u << (b % 8));
+      }
+      return twin;
+    }
+    basis.emplace_back(image, bits);
+    std::sort(basis.begin(), basis.end(), std::greater<>());
+  }
+  ADD_FAILURE() << "no dependent set";
+  return data;
+}
+
+TEST(PressleZip, DeduplicationSharesTheLocalHeaderOfIdenticalStoredBytesOnly) {
+  testing::ScratchDirectory directory;
+  const Bytes text = testing::letter_noise(3000, 7);
+  const Bytes twin = crc_twin(text);
+  ASSERT_NE(twin, text);
+  ASSERT_EQ(testing::crc32_of(twin), testing::crc32_of(text));
+  const std::vector<TestEntry> entries = {
+      {"a.txt", text, true},
+      {"copy/b.txt", text, true},
+      {"twin.txt", twin, true},
+      {"e1", {}},
+      {"e2", {}},
+      {"c1.json", testing::letter_noise(5000, 8)},
+      {"c2.json", testing::letter_noise(5000, 8)},
+  };
+  struct Case {
+    bool deduplication;
+    std::size_t local_headers;
+  };
+  for (const Case c : {Case{false, 7}, Case{true, 4}}) {
+    PressleZipSettings settings = fast_settings();
+    settings.enable_deduplication = c.deduplication;
+    const auto output = directory.path() / "out.zip";
+    const testing::ArchiveLayout layout = testing::read_layout(write_archive(settings, entries, output));
+    ASSERT_EQ(layout.entries.size(), entries.size());
+    EXPECT_EQ(layout.local_headers, c.local_headers);
+    const auto offset = [&](std::string_view name) { return entry_named(layout, name).local_header_offset; };
+    EXPECT_EQ(offset("a.txt") == offset("copy/b.txt"), c.deduplication);
+    EXPECT_EQ(offset("e1") == offset("e2"), c.deduplication);
+    EXPECT_EQ(offset("c1.json") == offset("c2.json"), c.deduplication);
+    EXPECT_NE(offset("twin.txt"), offset("a.txt"));
+    EXPECT_EQ(entry_named(layout, "c2.json").method, 8);
+    // Python and unzip refuse a local header whose name differs from the
+    // central directory's; the game's reader goes by the central directory.
+    expect_java_reads(output, entries);
+  }
+}
+
+TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
+  testing::ScratchDirectory directory;
+  for (const bool deduplication : {false, true}) {
+    PressleZipSettings settings = fast_settings();
+    settings.enable_deduplication = deduplication;
+    auto zip = new_zip(settings);
+    add(*zip, {"a.txt", testing::bytes_of("first")});
+    for (const Bytes& data : {testing::bytes_of("first"), testing::bytes_of("second")}) {
+      testing::ItemStream stream = testing::chunked_stream(data);
+      const auto added = zip->add_file("a.txt", stream, false, data.size());
+      ASSERT_FALSE(added.has_value());
+      EXPECT_EQ(added.error().variant(), PressleZipError::Variant::kDuplicatePath);
+      EXPECT_EQ(added.error().text(), "Tried to add a file with the same path twice: a.txt");
+    }
+    add(*zip, {"b.txt", testing::bytes_of("still usable")});
+    ASSERT_TRUE(zip->finish(directory.path() / "out.zip").has_value());
+    const testing::ArchiveLayout layout = testing::read_layout(testing::read_file(directory.path() / "out.zip"));
+    EXPECT_EQ(layout.entries.size(), 2u);
+    EXPECT_EQ(layout.local_headers, 2u);
+    EXPECT_EQ(entry_named(layout, "a.txt").crc32, testing::crc32_of(testing::bytes_of("first")));
+  }
+}
+
+TEST(PressleZip, DataEndsAtTheFirstErrorItem) {
+  testing::ScratchDirectory directory;
+  auto zip = new_zip(fast_settings());
+  testing::ItemStream stream({
+      PackFileChunk{"Minified", SharedBytes::copy_of("ab")},
+      PackFileError(PackFileError::Variant::kJsonFile, "bad"),
+      PackFileChunk{"Minified", SharedBytes::copy_of("cd")},
+  });
+  ASSERT_TRUE(zip->add_file("x.json", stream, false, 4).has_value());
+  ASSERT_TRUE(zip->finish(directory.path() / "out.zip").has_value());
+  const testing::ArchiveLayout layout = testing::read_layout(testing::read_file(directory.path() / "out.zip"));
+  ASSERT_EQ(layout.entries.size(), 1u);
+  EXPECT_EQ(layout.entries[0].crc32, testing::crc32_of(testing::bytes_of("ab")));
+}
+
+TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
+  testing::ScratchDirectory directory;
+  for (const std::size_t count : {std::size_t{65535}, std::size_t{65536}}) {
+    auto zip = new_zip(fast_settings());
+    for (std::size_t i = 0; i < count; ++i) {
+      testing::ItemStream empty({});
+      ASSERT_TRUE(zip->add_file("e/" + std::to_string(i), empty, false, 0).has_value());
+    }
+    const auto output = directory.path() / "many.zip";
+    ASSERT_TRUE(zip->finish(output).has_value());
+    const testing::ArchiveLayout layout = testing::read_layout(testing::read_file(output));
+    EXPECT_EQ(layout.has_zip64_records, count > 0xFFFF) << count;
+    EXPECT_EQ(layout.end_record_total_entries, 0xFFFF) << count;
+    EXPECT_EQ(layout.entries.size(), count);
+    if (count > 0xFFFF) {
+      expect_python_reads(output, count);
+    }
+  }
+}
+
+TEST(PressleZip, AnEmptyArchiveIsTheEndRecordAlone) {
+  testing::ScratchDirectory directory;
+  auto zip = new_zip(fast_settings());
+  ASSERT_TRUE(zip->finish(directory.path() / "empty.zip").has_value());
+  Bytes expected(22, 0);
+  expected[0] = 0x50, expected[1] = 0x4B, expected[2] = 0x05, expected[3] = 0x06;
+  EXPECT_EQ(testing::read_file(directory.path() / "empty.zip"), expected);
+}
+
+TEST(PressleZip, ConcurrentAddsFromManyThreadsAllLand) {
+  testing::ScratchDirectory directory;
+  PressleZipSettings settings = fast_settings(64 * 1024);
+  settings.enable_deduplication = true;
+  auto zip = new_zip(settings);
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 30;
+  std::vector<TestEntry> entries;
+  for (int i = 0; i < kThreads * kPerThread; ++i) {
+    entries.push_back({"f/" + std::to_string(i), testing::letter_noise(2000 + 500 * (i % 7), i % 11)});
+  }
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = t; i < kThreads * kPerThread; i += kThreads) add(*zip, entries[i]);
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  const auto output = directory.path() / "out.zip";
+  ASSERT_TRUE(zip->finish(output).has_value());
+  expect_java_reads(output, entries);
+}
+
+TEST(PressleZip, AFailureWhileFinishingLeavesThePreviousOutputIntact) {
+  testing::ScratchDirectory directory;
+  const auto output = directory.path() / "pack.zip";
+  const Bytes previous = testing::bytes_of("the previous run's archive");
+  const auto fail_with = [](int code) {
+    return [code](auto...) {
+      errno = code;
+      return -1;
+    };
+  };
+  struct Case {
+    std::string_view what;
+    std::function<void(OutputFileCalls&)> inject;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"write fails", [&](OutputFileCalls& calls) { calls.write = fail_with(ENOSPC); },
+       "I/O error: " + IoError::from_errno(ENOSPC).text()},
+      {"write makes no progress", [](OutputFileCalls& calls) { calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
+       "I/O error: failed to write whole buffer"},
+      {"sync fails", [&](OutputFileCalls& calls) { calls.fsync = fail_with(EIO); },
+       "I/O error: " + IoError::from_errno(EIO).text()},
+      {"close fails", [&](OutputFileCalls& calls) {
+         calls.close = [](int fd) {
+           ::close(fd);
+           errno = EIO;
+           return -1;
+         };
+       },
+       "I/O error: " + IoError::from_errno(EIO).text()},
+      {"rename fails", [&](OutputFileCalls& calls) { calls.rename = fail_with(EXDEV); },
+       "I/O error: " + IoError::from_errno(EXDEV).text()},
+  };
+  for (const Case& c : cases) {
+    testing::write_file(output, previous);
+    auto zip = new_zip(fast_settings());
+    add(*zip, {"a.txt", testing::letter_noise(3000, 9)});
+    OutputFileCalls calls = OutputFileCalls::system();
+    c.inject(calls);
+    const auto finished = zip->finish(output, calls);
+    ASSERT_FALSE(finished.has_value()) << c.what;
+    EXPECT_EQ(finished.error().text(), c.error) << c.what;
+    EXPECT_EQ(testing::read_file(output), previous) << c.what;
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"pack.zip"}) << c.what;
+  }
+
+  // Short writes are continued: the new archive replaces the old one.
+  OutputFileCalls calls = OutputFileCalls::system();
+  calls.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, (size + 1) / 2); };
+  const std::vector<TestEntry> entries = {{"a.txt", testing::letter_noise(3000, 9)}};
+  auto zip = new_zip(fast_settings());
+  add(*zip, entries[0]);
+  ASSERT_TRUE(zip->finish(output, calls).has_value());
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{"pack.zip"});
+  expect_python_reads(output, 1);
+}
+
+TEST(PressleZip, AMissingOutputDirectoryFailsWithTheSystemsError) {
+  testing::ScratchDirectory directory;
+  auto zip = new_zip(fast_settings());
+  const auto finished = zip->finish(directory.path() / "missing" / "pack.zip");
+  ASSERT_FALSE(finished.has_value());
+  EXPECT_EQ(finished.error().text(), "I/O error: " + IoError::from_errno(ENOENT).text());
+  EXPECT_TRUE(directory.entries().empty());
+}
+
+TEST(PressleZip, EntrySizesUpTo4GiBMinusOneAreAccepted) {
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+  struct Case {
+    std::uint32_t size;
+    std::size_t chunk;
+    std::optional<std::string_view> error;
+  };
+  const Case cases[] = {
+      {0, kMax, std::nullopt},
+      {kMax - 1, 1, std::nullopt},
+      {kMax, 0, std::nullopt},
+      {kMax, 1, "A file size exceeds the 4 GiB limit"},
+      {0, std::size_t{kMax} + 1,
+       "Tried to handle a value that is off limits: out of range integral type conversion attempted. Is a file too "
+       "big?"},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t size = c.size;
+    const auto added = add_chunk_to_entry_size(size, c.chunk);
+    EXPECT_EQ(added.has_value(), !c.error) << c.size << " + " << c.chunk;
+    if (added) {
+      EXPECT_EQ(size, c.size + c.chunk);
+    } else {
+      EXPECT_EQ(added.error().text(), *c.error);
+      EXPECT_EQ(size, c.size);
+    }
+  }
+}
+
+TEST(PressleZipSettings, DerivedFromTheGlobalOptions) {
+  struct Case {
+    ZipSpecConformanceLevel level;
+    bool never_store_times;
+    std::uint64_t spool_mib;
+    PressleZipSettings settings;
+  };
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  const Case cases[] = {
+      {ZipSpecConformanceLevel::kPedantic, false, 0, {.spool_buffers_size = 0}},
+      {ZipSpecConformanceLevel::kHigh, false, 1, {.spool_buffers_size = 1 << 20, .store_pressle_time = true}},
+      {ZipSpecConformanceLevel::kHigh, true, (std::uint64_t{1} << 44) - 1, {.spool_buffers_size = kMax - (1 << 20) + 1}},
+      {ZipSpecConformanceLevel::kBalanced, false, std::uint64_t{1} << 44,
+       {.spool_buffers_size = kMax, .store_pressle_time = true, .enable_deduplication = true}},
+      {ZipSpecConformanceLevel::kDisregard, true, 3,
+       {.spool_buffers_size = 3 << 20, .enable_obfuscation = true, .enable_deduplication = true}},
+  };
+  for (const Case& c : cases) {
+    GlobalOptions options;
+    options.zip_spec_conformance_level = c.level;
+    options.never_store_pressle_times = c.never_store_times;
+    options.spooling_buffers_size = c.spool_mib;
+    EXPECT_EQ(PressleZipSettings::from_global_options(options), c.settings) << c.spool_mib;
+  }
+  GlobalOptions options;
+  options.zip_compression_iterations = 7;
+  options.percentage_of_zip_structures_tuned_for_obfuscation_discretion = 37;
+  options.size_increasing_zip_obfuscation = true;
+  options.work_around_minecraft_quirks.insert(MinecraftQuirk::kJava8ZipParsing);
+  const PressleZipSettings settings = PressleZipSettings::from_global_options(options);
+  EXPECT_EQ(settings.zopfli_iterations, 7);
+  EXPECT_EQ(settings.obfuscation_discretion_percentage, 37);
+  EXPECT_TRUE(settings.size_increasing_obfuscation);
+  EXPECT_TRUE(settings.java8_zip_parsing_workaround);
+}
+
+}  // namespace
+}  // namespace marrowkit

@@ -1,0 +1,193 @@
+#include "src/pressle_zip/tests/zip_test_support.h"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+namespace marrowkit::testing {
+namespace {
+
+std::uint64_t le(const Bytes& bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes.at(at + i);
+  return value;
+}
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory(bool as_tmpdir) : as_tmpdir_(as_tmpdir) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "marrowkit-zip-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  if (as_tmpdir_) {
+    if (const char* previous = std::getenv("TMPDIR")) previous_tmpdir_ = previous;
+    setenv("TMPDIR", path_.c_str(), 1);
+  }
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  if (as_tmpdir_) {
+    if (previous_tmpdir_) {
+      setenv("TMPDIR", previous_tmpdir_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDirectory::entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<PackFileItem> ItemStream::next() {
+  if (next_ >= items_.size()) return std::nullopt;
+  return std::move(items_[next_++]);
+}
+
+ItemStream chunked_stream(const Bytes& data, std::size_t chunk_size) {
+  std::vector<PackFileItem> items;
+  for (std::size_t at = 0; at < data.size(); at += chunk_size) {
+    const std::size_t n = std::min(chunk_size, data.size() - at);
+    items.emplace_back(PackFileChunk{"Copied", SharedBytes(Bytes(data.begin() + at, data.begin() + at + n))});
+  }
+  return ItemStream(std::move(items));
+}
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes random_bytes(std::size_t size, std::uint64_t seed) {
+  std::mt19937_64 generator(seed);
+  Bytes bytes(size);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  return bytes;
+}
+
+Bytes letter_noise(std::size_t size, std::uint64_t seed) {
+  std::mt19937_64 generator(seed);
+  Bytes bytes(size);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>('a' + generator() % 16);
+  return bytes;
+}
+
+Bytes read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+std::uint32_t crc32_of(const Bytes& data) {
+  return static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+CommandResult run_command(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, ""};
+  std::string output;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string size_and_crc(const Bytes& data) {
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", crc32_of(data));
+  return std::to_string(data.size()) + " " + crc;
+}
+
+std::optional<std::map<std::string, std::string>> java_read_entries(const std::filesystem::path& zip) {
+  const std::string java = MARROWKIT_JAVA;
+  if (java.empty()) return std::nullopt;
+  const CommandResult result = run_command(shell_quote(java) + " -cp " + shell_quote(MARROWKIT_JAVA_CLASSES_DIR) +
+                                           " PressleZipEntryReader " + shell_quote(zip.string()));
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  // Lines: hex of the UTF-8 name, size, CRC-32.
+  std::map<std::string, std::string> entries;
+  std::istringstream lines(result.output);
+  std::string hex_name, size, crc;
+  while (lines >> hex_name >> size >> crc) {
+    std::string name;
+    for (std::size_t i = 0; i + 1 < hex_name.size(); i += 2) {
+      name.push_back(static_cast<char>(std::stoi(hex_name.substr(i, 2), nullptr, 16)));
+    }
+    entries[name] = size + " " + crc;
+  }
+  return entries;
+}
+
+ArchiveLayout read_layout(const Bytes& zip) {
+  ArchiveLayout layout;
+  if (zip.size() < 22) {
+    ADD_FAILURE() << "archive shorter than an end record";
+    return layout;
+  }
+  const std::size_t end = zip.size() - 22;
+  EXPECT_EQ(le(zip, end, 4), 0x06054B50u);
+  layout.end_record_total_entries = static_cast<std::uint16_t>(le(zip, end + 10, 2));
+  std::uint64_t directory = le(zip, end + 16, 4);
+  std::uint64_t count = layout.end_record_total_entries;
+  if (end >= 20 && le(zip, end - 20, 4) == 0x07064B50u) {
+    layout.has_zip64_records = true;
+    const std::uint64_t record = le(zip, end - 20 + 8, 8);
+    EXPECT_EQ(le(zip, record, 4), 0x06064B50u);
+    count = le(zip, record + 32, 8);
+    directory = le(zip, record + 48, 8);
+  }
+  std::size_t at = directory;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (le(zip, at, 4) != 0x02014B50u) {
+      ADD_FAILURE() << "central directory header " << i << " missing";
+      return layout;
+    }
+    CentralEntry entry{};
+    entry.version_needed = static_cast<std::uint16_t>(le(zip, at + 6, 2));
+    entry.flags = static_cast<std::uint16_t>(le(zip, at + 8, 2));
+    entry.method = static_cast<std::uint16_t>(le(zip, at + 10, 2));
+    entry.crc32 = static_cast<std::uint32_t>(le(zip, at + 16, 4));
+    entry.compressed_size = static_cast<std::uint32_t>(le(zip, at + 20, 4));
+    entry.uncompressed_size = static_cast<std::uint32_t>(le(zip, at + 24, 4));
+    const std::size_t name_length = le(zip, at + 28, 2);
+    const std::size_t extra_length = le(zip, at + 30, 2);
+    entry.local_header_offset = le(zip, at + 42, 4);
+    entry.name.assign(zip.begin() + at + 46, zip.begin() + at + 46 + name_length);
+    if (extra_length == 12) entry.local_header_offset = le(zip, at + 46 + name_length + 4, 8);
+    layout.entries.push_back(entry);
+    at += 46 + name_length + extra_length;
+  }
+  for (std::size_t local = 0; local + 30 <= zip.size() && le(zip, local, 4) == 0x04034B50u;) {
+    ++layout.local_headers;
+    local += 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2) + le(zip, local + 18, 4);
+  }
+  return layout;
+}
+
+}  // namespace marrowkit::testing
