@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "src/pressle_zip/temporary_file.h"
+#include "src/pressle_zip/write_all.h"
 
 namespace marrowkit {
 namespace {

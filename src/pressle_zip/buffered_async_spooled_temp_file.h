@@ -31,8 +31,8 @@
 #include <variant>
 #include <vector>
 
-#include "src/pressle_zip/file_descriptor.h"
 #include "src/util/io_error.h"
+#include "src/vfs/unique_fd.h"
 
 namespace marrowkit {
 
@@ -93,7 +93,7 @@ class BufferedAsyncSpooledTempFile {
     std::uint64_t limit = 0;
   };
   struct Spilled {
-    FileDescriptor file;
+    UniqueFd file;
     std::unique_ptr<std::uint8_t[]> read_buffer;
     std::size_t read_position = 0;
     std::size_t read_filled = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "src/pressle_zip/temporary_file.h"
+#include "src/pressle_zip/write_all.h"
 
 namespace marrowkit {
 
@@ -30,7 +31,7 @@ std::expected<OutputFileReplacement, IoError> OutputFileReplacement::create(cons
   return OutputFileReplacement(std::move(created->first), std::move(created->second), target, std::move(calls));
 }
 
-OutputFileReplacement::OutputFileReplacement(FileDescriptor file, std::filesystem::path temporary_path,
+OutputFileReplacement::OutputFileReplacement(UniqueFd file, std::filesystem::path temporary_path,
                                              std::filesystem::path target, OutputFileCalls calls)
     : file_(std::move(file)),
       temporary_path_(std::move(temporary_path)),
@@ -77,7 +78,7 @@ std::expected<void, IoError> OutputFileReplacement::commit() {
   if (directory.empty()) directory = ".";
   const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd < 0) return std::unexpected(IoError::last_os_error());
-  FileDescriptor directory_file(directory_fd);
+  UniqueFd directory_file(directory_fd);
   if (calls_.fsync(directory_fd) != 0 && errno != EINVAL) return std::unexpected(IoError::last_os_error());
   return {};
 }

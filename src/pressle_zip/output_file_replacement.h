@@ -18,8 +18,8 @@
 #include <functional>
 #include <span>
 
-#include "src/pressle_zip/file_descriptor.h"
 #include "src/util/io_error.h"
+#include "src/vfs/unique_fd.h"
 
 namespace marrowkit {
 
@@ -50,11 +50,11 @@ class OutputFileReplacement {
   std::expected<void, IoError> commit();
 
  private:
-  OutputFileReplacement(FileDescriptor file, std::filesystem::path temporary_path, std::filesystem::path target,
+  OutputFileReplacement(UniqueFd file, std::filesystem::path temporary_path, std::filesystem::path target,
                         OutputFileCalls calls);
   void discard() noexcept;
 
-  FileDescriptor file_;
+  UniqueFd file_;
   std::filesystem::path temporary_path_;
   std::filesystem::path target_;
   OutputFileCalls calls_;

@@ -47,19 +47,19 @@ std::string random_temporary_name() {
   return name;
 }
 
-std::expected<std::pair<FileDescriptor, std::filesystem::path>, IoError> create_new_named_file(
+std::expected<std::pair<UniqueFd, std::filesystem::path>, IoError> create_new_named_file(
     const std::filesystem::path& directory, mode_t mode) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::filesystem::path path = directory / random_temporary_name();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return std::pair{FileDescriptor(fd), std::move(path)};
+    if (fd >= 0) return std::pair{UniqueFd(fd), std::move(path)};
     if (errno == EINTR || errno == EEXIST) continue;
     return std::unexpected(IoError::last_os_error());
   }
   return std::unexpected(IoError::custom(IoErrorKind::kAlreadyExists, "too many temporary files exist"));
 }
 
-std::expected<FileDescriptor, IoError> create_unnamed_temporary_file(const std::filesystem::path& directory,
+std::expected<UniqueFd, IoError> create_unnamed_temporary_file(const std::filesystem::path& directory,
                                                                       TemporaryFileMethod method) {
   if (method == TemporaryFileMethod::kUnnamedFirst) {
     int fd;
@@ -67,7 +67,7 @@ std::expected<FileDescriptor, IoError> create_unnamed_temporary_file(const std::
       // O_EXCL: the file can never be given a name later.
       fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return FileDescriptor(fd);
+    if (fd >= 0) return UniqueFd(fd);
     // Other errors (a missing directory, say) would hit the fallback too.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
       return std::unexpected(IoError::last_os_error());
@@ -79,7 +79,7 @@ std::expected<FileDescriptor, IoError> create_unnamed_temporary_file(const std::
   return std::move(created->first);
 }
 
-std::expected<FileDescriptor, IoError> create_unnamed_temporary_file() {
+std::expected<UniqueFd, IoError> create_unnamed_temporary_file() {
   return create_unnamed_temporary_file(temporary_directory());
 }
 

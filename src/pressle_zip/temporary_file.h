@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "src/pressle_zip/file_descriptor.h"
 #include "src/util/io_error.h"
+#include "src/vfs/unique_fd.h"
 
 namespace marrowkit {
 
@@ -28,7 +28,7 @@ std::string random_temporary_name();
 // A new file with a random temporary name in `directory`, created
 // exclusively (an existing name is never opened; another is drawn), open
 // for reading and writing with `mode` (the umask applies).
-std::expected<std::pair<FileDescriptor, std::filesystem::path>, IoError> create_new_named_file(
+std::expected<std::pair<UniqueFd, std::filesystem::path>, IoError> create_new_named_file(
     const std::filesystem::path& directory, mode_t mode);
 
 enum class TemporaryFileMethod {
@@ -38,11 +38,11 @@ enum class TemporaryFileMethod {
   kNamedOnly,
 };
 
-std::expected<FileDescriptor, IoError> create_unnamed_temporary_file(
+std::expected<UniqueFd, IoError> create_unnamed_temporary_file(
     const std::filesystem::path& directory, TemporaryFileMethod method = TemporaryFileMethod::kUnnamedFirst);
 
 // In temporary_directory().
-std::expected<FileDescriptor, IoError> create_unnamed_temporary_file();
+std::expected<UniqueFd, IoError> create_unnamed_temporary_file();
 
 }  // namespace marrowkit
 

@@ -10,6 +10,7 @@
 
 #include "src/pressle_zip/temporary_file.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "src/pressle_zip/write_all.h"
 
 namespace marrowkit {
 namespace {
