@@ -1,0 +1,103 @@
+// PressleZip::add_file throughput with 1 to N worker threads, on many small
+// entries (default iterations) and on a few large ones (base iterations 1,
+// so a 1 MiB entry gets 6). Compression runs outside the writer's lock, so
+// the time should fall nearly in proportion to the workers up to the
+// number of entries or cores.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/pressle_zip/pressle_zip.h"
+
+namespace marrowkit {
+namespace {
+
+// Model-like JSON text: compressible as real pack files are.
+std::vector<std::uint8_t> json_text(std::size_t size, unsigned seed) {
+  static const char* const kKeys[] = {"parent", "textures", "elements", "from",     "to",
+                                      "faces",  "uv",       "texture",  "rotation", "cullface"};
+  std::mt19937 random(seed);
+  std::string text = "{";
+  while (text.size() < size) {
+    text.append("\"").append(kKeys[random() % std::size(kKeys)]).append("\":[");
+    text.append(std::to_string(random() % 64)).append(",").append(std::to_string(random() % 16)).append("],");
+    if (random() % 7 == 0) text += "\n  ";
+  }
+  text.resize(size);
+  return {text.begin(), text.end()};
+}
+
+class OneChunk : public PackFileStream {
+ public:
+  explicit OneChunk(SharedBytes data) : data_(std::move(data)) {}
+  std::optional<PackFileItem> next() override {
+    if (done_) return std::nullopt;
+    done_ = true;
+    return PackFileChunk{"Minified", data_};
+  }
+
+ private:
+  SharedBytes data_;
+  bool done_ = false;
+};
+
+void run_add_file(benchmark::State& state, const std::vector<SharedBytes>& entries, std::uint8_t iterations) {
+  const auto threads = static_cast<int>(state.range(0));
+  std::uint64_t bytes = 0;
+  for (const auto& entry : entries) bytes += entry.size();
+  for (auto _ : state) {
+    auto zip = std::move(*PressleZip::create({.spool_buffers_size = std::uint64_t{1} << 30,
+                                              .zopfli_iterations = iterations}));
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) {
+          OneChunk stream(entries[i]);
+          if (!zip->add_file("entry/" + std::to_string(i), stream, false, entries[i].size())) std::abort();
+        }
+      });
+    }
+    for (auto& worker : workers) worker.join();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries.size()));
+}
+
+void BM_AddFileManySmall(benchmark::State& state) {
+  static const auto entries = [] {
+    std::vector<SharedBytes> list;
+    for (unsigned i = 0; i < 48; ++i) list.emplace_back(json_text(1024 + 1024 * (i % 7), i));
+    return list;
+  }();
+  run_add_file(state, entries, 20);
+}
+
+void BM_AddFileFewLarge(benchmark::State& state) {
+  static const auto entries = [] {
+    std::vector<SharedBytes> list;
+    for (unsigned i = 0; i < 8; ++i) list.emplace_back(json_text(1 << 20, 100 + i));
+    return list;
+  }();
+  run_add_file(state, entries, 1);
+}
+
+void thread_counts(benchmark::internal::Benchmark* benchmark) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int threads = 1; threads < cores; threads *= 2) benchmark->Arg(threads);
+  benchmark->Arg(cores);
+}
+
+BENCHMARK(BM_AddFileManySmall)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_AddFileFewLarge)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+}  // namespace marrowkit
+
+BENCHMARK_MAIN();
