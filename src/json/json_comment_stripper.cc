@@ -14,6 +14,16 @@ constexpr std::array<std::uint8_t, kSpaceRunLength> make_spaces() {
 }
 constexpr std::array<std::uint8_t, kSpaceRunLength> kSpaces = make_spaces();
 
+// The bytes outside strings that may change the state.
+constexpr std::array<bool, 256> make_top_stops() {
+  std::array<bool, 256> stops{};
+  stops['/'] = true;
+  stops['#'] = true;
+  stops['"'] = true;
+  return stops;
+}
+constexpr std::array<bool, 256> kTopStops = make_top_stops();
+
 }  // namespace
 
 IoError json_comment_stripper_error() { return IoError::custom(IoErrorKind::kInvalidData, "invalid data"); }
@@ -28,20 +38,22 @@ std::expected<std::span<const std::uint8_t>, IoError> JsonCommentStripper::next_
     std::size_t i = position_;
     State state = state_;
     while (i < size) {
-      const std::uint8_t c = data[i];
       if (state == State::kTop) {
+        while (i < size && !kTopStops[data[i]]) ++i;
+        if (i == size) break;
+        const std::uint8_t c = data[i];
         if (c == '/' || (c == '#' && settings_.hash_line_comments)) break;
         if (c == '"') state = State::kInString;
+        ++i;
       } else if (state == State::kInString) {
-        if (c == '\\') {
-          state = State::kStringEscape;
-        } else if (c == '"') {
-          state = State::kTop;
-        }
+        while (i < size && data[i] != '"' && data[i] != '\\') ++i;
+        if (i == size) break;
+        state = data[i] == '"' ? State::kTop : State::kStringEscape;
+        ++i;
       } else {
         state = State::kInString;
+        ++i;
       }
-      ++i;
     }
     state_ = state;
     position_ = i;
