@@ -73,7 +73,7 @@ void run_add_file(benchmark::State& state, const std::vector<SharedBytes>& entri
 void BM_AddFileManySmall(benchmark::State& state) {
   static const auto entries = [] {
     std::vector<SharedBytes> list;
-    for (unsigned i = 0; i < 48; ++i) list.emplace_back(json_text(1024 + 1024 * (i % 7), i));
+    for (unsigned i = 0; i < 96; ++i) list.emplace_back(json_text(1024 + 1024 * (i % 7), i));
     return list;
   }();
   run_add_file(state, entries, 20);

@@ -53,10 +53,7 @@ std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write(std::spa
 std::expected<void, IoError> BufferedAsyncSpooledTempFile::write_all(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     auto written = write(bytes);
-    if (!written) {
-      if (written.error().os_code() == EINTR) continue;
-      return std::unexpected(std::move(written.error()));
-    }
+    if (!written) return std::unexpected(std::move(written.error()));
     if (*written == 0) return std::unexpected(write_zero_error());
     bytes = bytes.subspan(*written);
   }

@@ -21,8 +21,16 @@ OutputFileCalls OutputFileCalls::system() {
   };
 }
 
-std::expected<OutputFileReplacement, IoError> OutputFileReplacement::create(const std::filesystem::path& target,
+std::expected<OutputFileReplacement, IoError> OutputFileReplacement::create(const std::filesystem::path& path,
                                                                            OutputFileCalls calls) {
+  // Through a symbolic link the file it points at is replaced, as writing
+  // to the path would; the link stays.
+  std::filesystem::path target = path;
+  std::error_code error;
+  if (std::filesystem::is_symlink(path, error)) {
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (!error) target = std::move(resolved);
+  }
   std::filesystem::path directory = target.parent_path();
   if (directory.empty()) directory = ".";
   // 0666 before the umask, as for any file the program creates.

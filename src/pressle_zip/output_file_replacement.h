@@ -5,7 +5,8 @@
 // has renamed it, dropping the object (or a failing commit) deletes the
 // temporary file and leaves the target as it was. Every write, sync and
 // close is checked, and a short write is continued, never taken for
-// success.
+// success. A target that is a symbolic link has the file it points at
+// replaced.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_OUTPUT_FILE_REPLACEMENT_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_OUTPUT_FILE_REPLACEMENT_H_
 

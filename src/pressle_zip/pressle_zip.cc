@@ -143,7 +143,7 @@ std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path,
       // Strictly smaller than `size`, so it fits 32 bits.
       compressed_size = static_cast<std::uint32_t>(**result);
       stored = &*deflated;
-      raw = BufferedAsyncSpooledTempFile(0);
+      raw = BufferedAsyncSpooledTempFile(0);  // releases the raw data now
     } else {
       deflated.reset();
     }

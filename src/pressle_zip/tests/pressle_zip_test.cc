@@ -108,6 +108,8 @@ TEST(PressleZip, ArchiveIsReadByUnzipPythonAndJavaWhereverItSpools) {
     EXPECT_EQ(entry.method, e.method) << e.name;
     EXPECT_EQ(entry.version_needed, e.version_needed) << e.name;
     EXPECT_EQ(entry.flags, e.flags) << e.name;
+    // No processing times stored: 1980-01-01 00:00:00.
+    EXPECT_EQ(entry.date_field, 0x00210000u) << e.name;
   }
   EXPECT_LT(entry_named(layout, "models/big.json").compressed_size, 1'000'000u);
 
@@ -365,6 +367,20 @@ TEST(PressleZip, AFailureWhileFinishingLeavesThePreviousOutputIntact) {
   ASSERT_TRUE(zip->finish(output, calls).has_value());
   EXPECT_EQ(directory.entries(), std::vector<std::string>{"pack.zip"});
   expect_python_reads(output, 1);
+}
+
+TEST(PressleZip, AnOutputPathThatIsALinkReplacesTheFileItPointsAt) {
+  testing::ScratchDirectory directory;
+  const auto target = directory.path() / "real.zip";
+  const auto link = directory.path() / "pack.zip";
+  testing::write_file(target, testing::bytes_of("old"));
+  std::filesystem::create_symlink("real.zip", link);
+  auto zip = new_zip(fast_settings());
+  add(*zip, {"a.txt", testing::bytes_of("new")});
+  ASSERT_TRUE(zip->finish(link).has_value());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  expect_python_reads(target, 1);
+  EXPECT_EQ(directory.entries(), (std::vector<std::string>{"pack.zip", "real.zip"}));
 }
 
 TEST(PressleZip, AMissingOutputDirectoryFailsWithTheSystemsError) {

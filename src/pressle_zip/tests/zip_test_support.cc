@@ -172,6 +172,7 @@ ArchiveLayout read_layout(const Bytes& zip) {
     entry.version_needed = static_cast<std::uint16_t>(le(zip, at + 6, 2));
     entry.flags = static_cast<std::uint16_t>(le(zip, at + 8, 2));
     entry.method = static_cast<std::uint16_t>(le(zip, at + 10, 2));
+    entry.date_field = static_cast<std::uint32_t>(le(zip, at + 12, 4));
     entry.crc32 = static_cast<std::uint32_t>(le(zip, at + 16, 4));
     entry.compressed_size = static_cast<std::uint32_t>(le(zip, at + 20, 4));
     entry.uncompressed_size = static_cast<std::uint32_t>(le(zip, at + 24, 4));

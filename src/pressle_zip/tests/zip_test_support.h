@@ -82,6 +82,7 @@ struct CentralEntry {
   std::uint16_t version_needed;
   std::uint16_t flags;
   std::uint16_t method;
+  std::uint32_t date_field;
   std::uint32_t crc32;
   std::uint32_t compressed_size;
   std::uint32_t uncompressed_size;
