@@ -1,0 +1,95 @@
+#include "src/driver/pack_file_task.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/driver/candidate.h"
+#include "src/driver/process_pack_file.h"
+#include "src/util/internal_error.h"
+
+namespace marrowkit {
+namespace {
+
+void write_to_standard_error(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Tries the candidates of `entry` in order until one is taken.
+void process_entry(const PackFileEntry& entry, std::optional<StatusSender>& status_sender,
+                   const PackFileTaskShared& shared) {
+  const PressleOptions& options = shared.options->options;
+  const MinecraftQuirkSet quirks = options.global_options.work_around_minecraft_quirks;
+  const std::vector<AssetType> asset_types = shared.matcher->matching_asset_types(entry.relative_path.text());
+  const bool matched_asset_type = asset_types.front() != AssetType::kCustom;
+
+  auto attempt = [&](Candidate candidate) {
+    set_quirk_fields(candidate, quirks);
+    return process_pack_file(std::move(candidate), options, *shared.writer, *shared.filesystem, asset_types, entry,
+                             *shared.processing_error_flag, status_sender) == CandidateOutcome::kDone;
+  };
+
+  for (std::size_t index : shared.options->file_patterns.matches(entry.relative_path.text())) {
+    if (index >= options.file_options.size()) internal_error("IndexMap: index out of bounds");
+    if (attempt(candidate_of(options.file_options[index].options))) return;
+  }
+  if (matched_asset_type) {
+    for (Candidate& candidate : default_candidates()) {
+      if (attempt(std::move(candidate))) return;
+    }
+  }
+  if (status_sender) {
+    status_sender->send(PackFileProcessed{
+        .path = entry.relative_path.text(),
+        .status = "Skipped",
+        .error = std::nullopt,
+        .skipped = true,
+    });
+  }
+}
+
+void run_task(WalkItem& item, std::optional<StatusSender>& status_sender, const PackFileTaskShared& shared) {
+  if (!item) {
+    shared.processing_error_flag->store(true, std::memory_order_relaxed);
+    if (status_sender) {
+      status_sender->send(PackFileProcessed{
+          .path = "-",
+          .status = "Pack directory scan error",
+          .error = item.error().text(),
+          .skipped = false,
+      });
+    }
+    return;
+  }
+  process_entry(*item, status_sender, shared);
+}
+
+}  // namespace
+
+void pack_file_task(WalkItem item, TaskPermits::Permit permit, std::optional<StatusSender> status_sender,
+                    const PackFileTaskShared& shared) {
+  try {
+    if (shared.task_started) shared.task_started(*shared.permits);
+    run_task(item, status_sender, shared);
+  } catch (const std::exception& error) {
+    shared.processing_error_flag->store(true, std::memory_order_relaxed);
+    write_to_standard_error(std::string("Internal error: ") + error.what() + "\n");
+  } catch (...) {
+    shared.processing_error_flag->store(true, std::memory_order_relaxed);
+    write_to_standard_error("Internal error: unknown exception\n");
+  }
+  (void)permit;
+}
+
+}  // namespace marrowkit

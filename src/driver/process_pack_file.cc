@@ -1,0 +1,86 @@
+#include "src/driver/process_pack_file.h"
+
+#include <string>
+#include <utility>
+
+#include "src/driver/entry_data_stream.h"
+#include "src/driver/pack_file_dispatch.h"
+#include "src/pack_file/entry_name.h"
+
+namespace marrowkit {
+namespace {
+
+// Whether an entry stored at `pressle_time` is as new as a file last
+// changed at `modification_time` (equal times count as unchanged).
+bool unchanged_since(SystemTime pressle_time, std::uint64_t modification_time) {
+  return pressle_time >= 0 && static_cast<std::uint64_t>(pressle_time) >= modification_time;
+}
+
+void report(std::optional<StatusSender>& status_sender, std::string path, std::string status,
+            std::optional<std::string> error) {
+  if (!status_sender) return;
+  status_sender->send(PackFileProcessed{
+      .path = std::move(path),
+      .status = std::move(status),
+      .error = std::move(error),
+      .skipped = false,
+  });
+}
+
+}  // namespace
+
+CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& options, PackZipWriter& writer,
+                                   const OsFilesystem& filesystem, std::span<const AssetType> asset_types,
+                                   const PackFileEntry& entry, std::atomic<bool>& processing_error_flag,
+                                   std::optional<StatusSender>& status_sender) {
+  const std::optional<AssetType> type = accepting_asset_type(asset_types, candidate);
+  if (!type) return CandidateOutcome::kNotAccepted;
+
+  auto opened = filesystem.open_with_metadata(entry);
+  if (!opened) {
+    processing_error_flag.store(true, std::memory_order_relaxed);
+    report(status_sender, entry.relative_path.text(), "Error opening pack file", opened.error().text());
+    return CandidateOutcome::kDone;
+  }
+  const std::uint64_t size_hint = opened->size_hint;
+  const std::optional<std::uint64_t> modification_time = opened->modification_time;
+
+  OptimizedPackFile optimized = process_with_kind(*type, candidate, std::move(*opened));
+  std::string name = entry_name(entry.relative_path.text(), optimized.canonical_extension);
+
+  std::string status;
+  std::optional<std::string> error;
+  const std::optional<SystemTime> previous_time = writer.previous_file_pressle_time(name);
+  if (previous_time && modification_time && unchanged_since(*previous_time, *modification_time)) {
+    // The kind's stream is never polled: the file is not read.
+    status = "Copied from previous run";
+    if (auto copied = writer.add_previous_file(name); !copied) error = copied.error().text();
+  } else {
+    std::optional<PackFileItem> first = optimized.optimized_data->next();
+    if (!first) {
+      status = "Copied (empty file)";
+    } else if (const auto* chunk = std::get_if<PackFileChunk>(&*first)) {
+      status = chunk->status;
+    } else {
+      status = "Error";
+    }
+    EntryDataStream data(*optimized.optimized_data, std::move(first));
+    const bool skip_compression =
+        optimized.is_compressed && !options.global_options.recompress_compressed_files;
+    auto added = writer.add_file(name, data, skip_compression, size_hint);
+    if (data.error()) {
+      error = data.error()->text();
+    } else if (!added) {
+      error = added.error().text();
+    }
+  }
+  // Close the file before a send that may wait for room.
+  optimized.optimized_data.reset();
+
+  // The flag is set by the time the failure is reported.
+  if (error) processing_error_flag.store(true, std::memory_order_relaxed);
+  report(status_sender, std::move(name), std::move(status), std::move(error));
+  return CandidateOutcome::kDone;
+}
+
+}  // namespace marrowkit

@@ -1,0 +1,52 @@
+#include "src/driver/run_checks.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace marrowkit {
+namespace {
+
+// The file type bits of `path`'s metadata, links followed; none when the
+// metadata cannot be read.
+std::optional<mode_t> file_type(const std::filesystem::path& path) {
+  struct stat metadata;
+  if (::stat(path.c_str(), &metadata) != 0) return std::nullopt;
+  return metadata.st_mode & S_IFMT;
+}
+
+ProcessingError invalid_file_type(std::string sentence) {
+  return ProcessingError(ProcessingError::Variant::kInvalidFileType, std::move(sentence));
+}
+
+}  // namespace
+
+std::expected<GlobSet, ProcessingError> compile_file_patterns(std::span<const FileOptionsEntry> file_options) {
+  std::vector<std::string_view> patterns;
+  patterns.reserve(file_options.size());
+  for (const FileOptionsEntry& entry : file_options) patterns.push_back(entry.pattern);
+  auto globs = GlobSet::compile(patterns);
+  if (!globs) {
+    return std::unexpected(ProcessingError(ProcessingError::Variant::kInvalidFileGlobPattern, globs.error().text()));
+  }
+  return std::move(*globs);
+}
+
+std::expected<void, ProcessingError> check_pack_directory(const std::filesystem::path& pack_directory) {
+  const std::optional<mode_t> type = file_type(pack_directory);
+  if (type && *type != S_IFDIR) {
+    return std::unexpected(invalid_file_type("The pack directory path must refer to a directory, not a file"));
+  }
+  return {};
+}
+
+std::expected<void, ProcessingError> check_output_path(const std::filesystem::path& output_file_path) {
+  const std::optional<mode_t> type = file_type(output_file_path);
+  if (type && *type == S_IFDIR) {
+    return std::unexpected(invalid_file_type("The output file path must refer to a file, not a directory"));
+  }
+  return {};
+}
+
+}  // namespace marrowkit

@@ -1,0 +1,47 @@
+#include "src/driver/run_driver.h"
+
+#include <memory>
+#include <utility>
+
+#include "src/driver/asset_type_mask_narrowing.h"
+#include "src/driver/compiled_options.h"
+#include "src/driver/run_checks.h"
+#include "src/pack_file/asset_type_matcher.h"
+#include "src/runtime/processing_runtime.h"
+#include "src/vfs/os_fs.h"
+
+namespace marrowkit {
+
+std::expected<void, ProcessingError> run_driver(PressleOptions options, std::optional<StatusSender> status_sender,
+                                                const ProcessPackServices& services) {
+  auto file_patterns = compile_file_patterns(options.file_options);
+  if (!file_patterns) return std::unexpected(std::move(file_patterns.error()));
+  if (auto checked = check_pack_directory(options.pack_directory); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  if (auto checked = check_output_path(options.global_options.output_file_path); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+
+  ProcessingRuntime runtime(options.global_options.threads);
+  auto filesystem = std::make_shared<const OsFilesystem>();
+
+  AssetTypeMask mask = AssetTypeMask::full();
+  const GlobalOptions& global_options = options.global_options;
+  if (global_options.validate_pack_metadata_file || global_options.automatic_minecraft_quirks_detection ||
+      global_options.automatic_asset_types_mask_detection) {
+    // Seam: the pack metadata step (read_pack_meta) runs here once it is
+    // built. It reads and checks the metadata file, may replace
+    // options.global_options.work_around_minecraft_quirks and `mask`, and
+    // may send the quirk Notice; its error ends the run. Until then the
+    // quirk set and the mask stay as they are.
+  }
+
+  auto matcher = std::make_shared<const AssetTypeMatcher>(narrow_asset_type_mask(mask, global_options));
+  auto compiled = std::make_shared<const CompiledOptions>(
+      CompiledOptions{.options = std::move(options), .file_patterns = std::move(*file_patterns)});
+  return process_pack(std::move(filesystem), std::move(compiled), std::move(status_sender), std::move(matcher),
+                      runtime, services);
+}
+
+}  // namespace marrowkit

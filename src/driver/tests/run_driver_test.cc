@@ -1,0 +1,376 @@
+// End-to-end runs of the driver over small packs in temporary directories,
+// the notifications collected by a receiver.
+#include "src/driver/run_driver.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "src/driver/pressle_zip_writer.h"
+#include "src/driver/tests/driver_test_support.h"
+#include "src/pressle_zip/tests/zip_test_support.h"
+#include "src/util/internal_error.h"
+#include "src/vfs/tests/temp_dir.h"
+
+namespace marrowkit {
+namespace {
+
+using testing::notification_kinds;
+using testing::processed_by_path;
+using testing::run_collecting;
+using testing::TempDir;
+using testing::test_options;
+using testing::zip_entries;
+
+FileOptionsEntry pattern(std::string glob, FileOptions options) { return {std::move(glob), std::move(options)}; }
+
+TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
+  TempDir dir;
+  const auto pack = dir.mkdir("pack");
+  dir.write("pack/pack.mcmeta", "{ \"pack\": { \"pack_format\": 15, \"description\": \"x\" } }");
+  dir.write("pack/notes.md", "not a pack file");
+  dir.write("pack/LICENSE.txt", "licence");
+  dir.write("pack/PRIVATE.txt", "private");
+  dir.write("pack/assets/minecraft/models/item/a.jsonc", "{ \"parent\": \"item/generated\" // comment\n}");
+  dir.write("pack/assets/minecraft/models/block/b.json", "{\"parent\":\"block/cube_all\"}");
+  dir.write("pack/assets/minecraft/textures/block/c.png", "png bytes");
+  dir.write("pack/assets/minecraft/texts/end.txt", "");
+  dir.write("pack/data/x/structures/s.nbt", "nbt bytes");
+
+  PressleOptions options = test_options(pack, dir.path() / "out.zip");
+  options.global_options.zip_compression_iterations = 1;
+  options.file_options = {
+      pattern("LICENSE.txt", CustomFileOptions{.force_include = true}),
+      pattern("PRIVATE.txt", CustomFileOptions{.force_include = false}),
+      // Both match b.json; the first one is used.
+      pattern("assets/*/models/block/*.json", JsonFileOptions{.minify_json = false}),
+      pattern("assets/**/*.json", JsonFileOptions{.minify_json = true}),
+      // No texture takes JSON options: c.png gets the default PNG record.
+      pattern("assets/minecraft/textures/**", JsonFileOptions{}),
+  };
+  const auto outcome = run_collecting(std::move(options));
+  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
+
+  struct Expected {
+    std::string path;
+    std::string status;
+    bool skipped;
+  };
+  const std::vector<Expected> expected = {
+      {"pack.mcmeta", "Minified", false},
+      {"notes.md", "Skipped", true},
+      {"LICENSE.txt", "Copied (custom asset)", false},
+      {"PRIVATE.txt", "Skipped", true},
+      {"assets/minecraft/models/item/a.json", "Minified and debloated", false},
+      {"assets/minecraft/models/block/b.json", "Prettified and debloated", false},
+      {"assets/minecraft/textures/block/c.png", "Copied", false},
+      {"assets/minecraft/texts/end.txt", "Copied (empty file)", false},
+      {"data/x/structures/s.nbt", "Copied", false},
+  };
+  const auto processed = processed_by_path(outcome.notifications);
+  EXPECT_EQ(processed.size(), expected.size());
+  for (const Expected& file : expected) {
+    SCOPED_TRACE(file.path);
+    auto found = processed.find(file.path);
+    ASSERT_NE(found, processed.end());
+    EXPECT_EQ(found->second.status, file.status);
+    EXPECT_EQ(found->second.skipped, file.skipped);
+    EXPECT_FALSE(found->second.error.has_value());
+  }
+  EXPECT_EQ(notification_kinds(outcome.notifications).back(), "finish");
+
+  const auto entries = zip_entries(dir.path() / "out.zip");
+  std::vector<std::string> names;
+  for (const auto& [name, data] : entries) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"LICENSE.txt", "assets/minecraft/models/block/b.json",
+                                             "assets/minecraft/models/item/a.json",
+                                             "assets/minecraft/texts/end.txt",
+                                             "assets/minecraft/textures/block/c.png", "data/x/structures/s.nbt",
+                                             "pack.mcmeta"}));
+  EXPECT_EQ(entries.at("LICENSE.txt"), "licence");
+  EXPECT_EQ(entries.at("assets/minecraft/models/item/a.json"), "{\"parent\":\"item/generated\"}");
+  EXPECT_NE(entries.at("assets/minecraft/models/block/b.json").find('\n'), std::string::npos);
+  EXPECT_EQ(entries.at("assets/minecraft/texts/end.txt"), "");
+  EXPECT_EQ(entries.at("assets/minecraft/textures/block/c.png"), "png bytes");
+}
+
+TEST(RunDriver, SendsTheSystemIdWarningsAfterFinishing) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  dir.write("pack/assets/minecraft/texts/splashes.txt", "splash");
+  ProcessPackServices services = ProcessPackServices::standard();
+  services.system_id_if_computed = [] {
+    return SystemId{.id = 1, .entropy = 0.0f, .priority = 50, .low_entropy = true, .is_volatile = true};
+  };
+  const auto outcome = run_collecting(test_options(dir.path() / "pack", dir.path() / "out.zip"), services);
+  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
+  EXPECT_EQ(notification_kinds(outcome.notifications),
+            (std::vector<std::string>{"file", "file", "finish", "low-entropy", "volatile"}));
+}
+
+TEST(RunDriver, FailingFilesFailTheRunWithoutTouchingTheOutput) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/models/block/bad.json", "{");
+  dir.write("pack/assets/minecraft/texts/splashes.txt", "fine");
+  ASSERT_EQ(::mkfifo((dir.path() / "pack/assets/minecraft/texts/end.txt").c_str(), 0600), 0);
+  const auto output = dir.path() / "out.zip";
+
+  for (const bool previous_output : {false, true}) {
+    SCOPED_TRACE(previous_output ? "with a previous output" : "without a previous output");
+    if (previous_output) dir.write("out.zip", "previous output");
+    const auto outcome = run_collecting(test_options(dir.path() / "pack", output));
+    ASSERT_FALSE(outcome.result.has_value());
+    EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kPackFileProcessing);
+    EXPECT_EQ(outcome.result.error().text(), "An error occurred while processing a pack file");
+
+    const auto kinds = notification_kinds(outcome.notifications);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "finish"), 0);
+    const auto processed = processed_by_path(outcome.notifications);
+    ASSERT_FALSE(processed.empty());
+    std::size_t failures = 0;
+    for (const auto& [path, file] : processed) {
+      if (path == "assets/minecraft/models/block/bad.json") {
+        EXPECT_EQ(file.status, "Error");
+      }
+      if (path == "assets/minecraft/texts/end.txt") {
+        EXPECT_EQ(file.status, "Error opening pack file");
+      }
+      if (file.error) ++failures;
+      EXPECT_FALSE(file.skipped);
+    }
+    EXPECT_GE(failures, 1u);
+
+    if (previous_output) {
+      EXPECT_EQ(testing::read_file(output), testing::bytes_of("previous output"));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
+  }
+}
+
+TEST(RunDriver, AWalkErrorIsReportedAsADirectoryScanError) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "pack/broken");
+
+  const auto outcome = run_collecting(test_options(dir.path() / "pack", dir.path() / "out.zip"));
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().text(), "An error occurred while processing a pack file");
+  const auto processed = processed_by_path(outcome.notifications);
+  ASSERT_TRUE(processed.contains("-"));
+  EXPECT_EQ(processed.at("-").status, "Pack directory scan error");
+  ASSERT_TRUE(processed.at("-").error.has_value());
+  EXPECT_TRUE(processed.at("-").error->starts_with("IO error for operation on ")) << *processed.at("-").error;
+
+  // The same without anybody listening.
+  auto quiet = run_driver(test_options(dir.path() / "pack", dir.path() / "out.zip"), std::nullopt,
+                          ProcessPackServices::standard());
+  ASSERT_FALSE(quiet.has_value());
+  EXPECT_EQ(quiet.error().variant(), ProcessingError::Variant::kPackFileProcessing);
+}
+
+// A writer whose entry `target` is made from a stream that throws once
+// every other entry has been added.
+class ThrowingWriter : public PackZipWriter {
+ public:
+  ThrowingWriter(std::shared_ptr<PackZipWriter> inner, std::string target, std::size_t others)
+      : inner_(std::move(inner)), target_(std::move(target)), others_(others) {}
+
+  std::optional<SystemTime> previous_file_pressle_time(std::string_view name) const override {
+    return inner_->previous_file_pressle_time(name);
+  }
+  std::expected<void, PressleZipError> add_file(std::string_view name, PackFileStream& data, bool skip,
+                                                std::uint64_t size_hint) override {
+    if (name != target_) {
+      auto added = inner_->add_file(name, data, skip, size_hint);
+      std::lock_guard lock(mutex_);
+      ++added_;
+      added_signal_.notify_all();
+      return added;
+    }
+    struct Throwing : PackFileStream {
+      ThrowingWriter& writer;
+      explicit Throwing(ThrowingWriter& w) : writer(w) {}
+      std::optional<PackFileItem> next() override {
+        std::unique_lock lock(writer.mutex_);
+        writer.added_signal_.wait(lock, [&] { return writer.added_ == writer.others_; });
+        internal_error("the kind broke");
+      }
+    } throwing(*this);
+    return inner_->add_file(name, throwing, skip, size_hint);
+  }
+  std::expected<void, PressleZipError> add_previous_file(std::string_view name) override {
+    return inner_->add_previous_file(name);
+  }
+  std::expected<void, PressleZipError> finish(const std::filesystem::path& path) override {
+    return inner_->finish(path);
+  }
+
+ private:
+  std::shared_ptr<PackZipWriter> inner_;
+  std::string target_;
+  std::size_t others_;
+  std::mutex mutex_;
+  std::condition_variable added_signal_;
+  std::size_t added_ = 0;
+};
+
+TEST(RunDriver, AnExceptionInOneFileFailsTheRunAfterTheOthersFinish) {
+  TempDir dir;
+  const std::vector<std::string> others = {"assets/minecraft/texts/end.txt", "assets/minecraft/texts/credits.txt",
+                                           "assets/minecraft/a.bin"};
+  for (const std::string& path : others) dir.write("pack/" + path, path);
+  dir.write("pack/assets/minecraft/texts/splashes.txt", "boom");
+
+  ProcessPackServices services = ProcessPackServices::standard();
+  services.create_writer = [&](std::unique_ptr<PreviousZipSource> previous, const PressleZipSettings& settings)
+      -> std::expected<std::shared_ptr<PackZipWriter>, PressleZipError> {
+    auto inner = create_pressle_zip_writer(std::move(previous), settings);
+    if (!inner) return inner;
+    return std::make_shared<ThrowingWriter>(std::move(*inner), "assets/minecraft/texts/splashes.txt",
+                                            others.size());
+  };
+  PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+  options.global_options.threads = 2;  // four permits: every file is spawned
+
+  ::testing::internal::CaptureStderr();
+  const auto outcome = run_collecting(std::move(options), services);
+  const std::string standard_error = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().text(), "An error occurred while processing a pack file");
+  EXPECT_NE(standard_error.find("the kind broke"), std::string::npos) << standard_error;
+  const auto processed = processed_by_path(outcome.notifications);
+  EXPECT_EQ(processed.size(), others.size());
+  for (const std::string& path : others) {
+    ASSERT_TRUE(processed.contains(path)) << path;
+    EXPECT_FALSE(processed.at(path).error.has_value());
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.zip"));
+}
+
+TEST(RunDriver, WithOneThreadAtMostTwoPerFileTasksLive) {
+  TempDir dir;
+  for (int i = 0; i < 20; ++i) dir.write("pack/assets/minecraft/f/" + std::to_string(i) + ".bin", "data");
+
+  std::mutex mutex;
+  std::size_t most_live = 0;
+  std::size_t started = 0;
+  std::vector<std::string> thread_names;
+  ProcessPackServices services = ProcessPackServices::standard();
+  services.pack_file_task_started = [&](const TaskPermits& permits) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    std::lock_guard lock(mutex);
+    if (started++ == 0) {
+      // Let the walk run ahead as far as it may.
+      while (permits.in_use() < 2) std::this_thread::yield();
+    }
+    most_live = std::max(most_live, permits.in_use());
+    thread_names.emplace_back(name);
+  };
+  PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+  options.global_options.threads = 1;
+  const auto outcome = run_collecting(std::move(options), services);
+  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
+  EXPECT_EQ(started, 20u);
+  EXPECT_EQ(most_live, 2u);
+  for (const std::string& name : thread_names) EXPECT_EQ(name, "marrowkiter-wor");
+  EXPECT_EQ(processed_by_path(outcome.notifications).size(), 20u);
+}
+
+TEST(RunDriver, ASlowReceiverNeverHoldsMoreThan64Notifications) {
+  TempDir dir;
+  for (int i = 0; i < 100; ++i) dir.write("pack/assets/minecraft/f/" + std::to_string(i) + ".bin", "data");
+  testing::use_test_system_id();
+
+  auto [sender, receiver] = StatusChannel::make(kStatusChannelCapacity);
+  std::optional<std::expected<void, ProcessingError>> result;
+  std::thread runner([&, sender = std::move(sender)]() mutable {
+    result = run_driver(test_options(dir.path() / "pack", dir.path() / "out.zip"), std::move(sender),
+                        ProcessPackServices::standard());
+  });
+  // Receive nothing until the channel is full.
+  while (receiver.queued() < kStatusChannelCapacity) std::this_thread::yield();
+  std::size_t files = 0;
+  std::size_t finishes = 0;
+  for (;;) {
+    EXPECT_LE(receiver.queued(), kStatusChannelCapacity);
+    auto received = receiver.receive();
+    auto* notification = std::get_if<StatusNotification>(&received);
+    if (notification == nullptr) break;
+    if (std::holds_alternative<PackFileProcessed>(*notification)) ++files;
+    if (std::holds_alternative<ZipFinishStarted>(*notification)) ++finishes;
+  }
+  runner.join();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->has_value());
+  EXPECT_EQ(files, 100u);
+  EXPECT_EQ(finishes, 1u);
+}
+
+TEST(RunDriver, RunsTheSameWithoutAReceiver) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  dir.write("pack/assets/minecraft/models/block/b.json", "{ \"parent\": \"block/cube_all\" }");
+  dir.write("pack/notes.md", "skipped");
+  testing::use_test_system_id();
+
+  const auto heard = run_collecting(test_options(dir.path() / "pack", dir.path() / "heard.zip"));
+  ASSERT_TRUE(heard.result.has_value());
+
+  auto unheard = run_driver(test_options(dir.path() / "pack", dir.path() / "none.zip"), std::nullopt,
+                            ProcessPackServices::standard());
+  ASSERT_TRUE(unheard.has_value()) << unheard.error().text();
+
+  auto [sender, receiver] = StatusChannel::make(kStatusChannelCapacity);
+  { StatusReceiver gone = std::move(receiver); }
+  auto unheeded = run_driver(test_options(dir.path() / "pack", dir.path() / "gone.zip"), std::move(sender),
+                             ProcessPackServices::standard());
+  ASSERT_TRUE(unheeded.has_value()) << unheeded.error().text();
+
+  EXPECT_EQ(zip_entries(dir.path() / "none.zip"), zip_entries(dir.path() / "heard.zip"));
+  EXPECT_EQ(zip_entries(dir.path() / "gone.zip"), zip_entries(dir.path() / "heard.zip"));
+}
+
+TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
+  TempDir dir;
+  dir.write("file", "not a directory");
+  dir.mkdir("pack");
+  dir.mkdir("directory");
+  struct Case {
+    std::string pack;
+    std::string output;
+    std::vector<FileOptionsEntry> patterns;
+    ProcessingError::Variant variant;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"file", "directory", {pattern("[a-", JsonFileOptions{})}, ProcessingError::Variant::kInvalidFileGlobPattern,
+       "Invalid file glob pattern: error parsing glob '[a-': unclosed character class; missing ']'"},
+      {"file", "directory", {}, ProcessingError::Variant::kInvalidFileType,
+       "Invalid file type: The pack directory path must refer to a directory, not a file"},
+      {"pack", "directory", {}, ProcessingError::Variant::kInvalidFileType,
+       "Invalid file type: The output file path must refer to a file, not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PressleOptions options = test_options(dir.path() / c.pack, dir.path() / c.output);
+    options.file_options = c.patterns;
+    const auto outcome = run_collecting(std::move(options));
+    ASSERT_FALSE(outcome.result.has_value());
+    EXPECT_EQ(outcome.result.error().variant(), c.variant);
+    EXPECT_EQ(outcome.result.error().text(), c.text);
+    EXPECT_TRUE(outcome.notifications.empty());
+  }
+}
+
+}  // namespace
+}  // namespace marrowkit
