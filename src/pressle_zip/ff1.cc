@@ -85,9 +85,14 @@ std::vector<Ff1Digit> Ff1::crypt(std::span<const std::uint8_t> tweak, std::span<
   const std::size_t d = 4 * ((b + 3) / 4) + 4;  // at most 16 since b <= 12
 
   // P, the fixed first block, and its CBC-MAC state.
-  AesBlock p = {1, 2, 1,
-                static_cast<std::uint8_t>(radix_ >> 16), static_cast<std::uint8_t>(radix_ >> 8),
-                static_cast<std::uint8_t>(radix_), 10, static_cast<std::uint8_t>(u)};
+  AesBlock p = {1,
+                2,
+                1,
+                static_cast<std::uint8_t>(radix_ >> 16),
+                static_cast<std::uint8_t>(radix_ >> 8),
+                static_cast<std::uint8_t>(radix_),
+                10,
+                static_cast<std::uint8_t>(u)};
   put_big_endian(n, std::span(p).subspan(8, 4));
   put_big_endian(t, std::span(p).subspan(12, 4));
   const AesBlock mac_of_p = aes_.encrypt(p);

@@ -19,55 +19,23 @@
 #include <string>
 #include <string_view>
 
+#include "src/pressle_zip/pressle_zip_settings.h"
+#include "src/pressle_zip/zip_file_record.h"
+
 namespace marrowkit {
 
 // Masks the CRC-32 of every obfuscated central directory header; the
 // previous-ZIP reader removes it again.
 inline constexpr std::uint32_t kObfuscationCrcMask = 0x6B5D13A9;
 
-// The fields of a local file header that obfuscation may change.
-struct LocalHeaderFields {
-  std::uint32_t date_field = 0;
-  std::uint32_t crc32 = 0;
-  std::uint32_t compressed_size = 0;
-  std::uint32_t uncompressed_size = 0;
-  bool compressed = false;
-  // Version needed to extract 0.
-  bool zero_version_needed = false;
-};
-
-// The fields of a central directory header that obfuscation may change.
-struct CentralHeaderFields {
-  std::uint64_t local_header_offset = 0;
-  std::uint32_t crc32 = 0;
-  std::uint32_t compressed_size = 0;
-  std::uint32_t uncompressed_size = 0;
-  std::uint16_t disk_number_start = 0;
-  bool compressed = false;
-  // Version made by 0x031E.
-  bool spoof_version_made_by = false;
-};
-
-// The values of the end records.
-struct EndRecordFields {
-  std::uint64_t entries_on_this_disk = 0;
-  std::uint64_t total_entries = 0;
-  std::uint64_t central_directory_size = 0;
-  std::uint64_t central_directory_offset = 0;
-  std::uint64_t zip64_end_record_offset = 0;
-  std::uint32_t total_number_of_disks = 1;
-  std::uint16_t number_of_this_disk = 0;
-  std::uint16_t central_directory_disk = 0;
-  std::int8_t zip64_record_size_adjustment = 0;
-  bool spoof_version_made_by = false;
-  bool zip64_minimal = false;
-};
-
 class ObfuscationEngine {
  public:
   enum class Mode : std::uint8_t { kOff, kOn, kOnWithJava8Workaround };
 
   ObfuscationEngine(bool size_increasing, Mode mode, std::uint8_t discretion_percentage);
+  // Off without enable_obfuscation; on, with the Java 8 workaround when
+  // java8_zip_parsing_workaround is set.
+  static ObfuscationEngine from_settings(const PressleZipSettings& settings);
 
   bool enabled() const { return mode_ != Mode::kOff; }
   // Whether the 4-byte ZIP prefix is written and every offset lowered by 4.
@@ -75,12 +43,12 @@ class ObfuscationEngine {
 
   // A local header, after its central directory entry was recorded; the
   // seed is the entry's true CRC-32. The name keeps its length or shrinks.
-  void obfuscate_local_file_header(LocalHeaderFields& header, std::string& name) const;
+  void obfuscate_local_file_header(LocalFileHeader& header) const;
   // A central directory header (seed: the entry's true CRC-32).
-  void obfuscate_central_directory_header(CentralHeaderFields& header) const;
+  void obfuscate_central_directory_header(CentralDirectoryHeader& header) const;
   // The end records (seed: total entries XOR the ZIP64 end record offset,
   // both before obfuscation).
-  void obfuscate_end_of_central_directory(EndRecordFields& end) const;
+  void obfuscate_end_of_central_directory(EndOfCentralDirectory& end) const;
   // The prefix when writes_prefix(), else nothing (and no draw).
   std::optional<std::array<std::uint8_t, 4>> zip_prefix(std::uint64_t seed) const;
 

@@ -17,8 +17,8 @@ Xoshiro128Plus Xoshiro128Plus::from_seed(std::uint64_t seed) {
   Xoshiro128Plus generator;
   const std::uint64_t z1 = splitmix64_next(seed);
   const std::uint64_t z2 = splitmix64_next(seed);
-  generator.s_ = {static_cast<std::uint32_t>(z1), static_cast<std::uint32_t>(z1 >> 32),
-                  static_cast<std::uint32_t>(z2), static_cast<std::uint32_t>(z2 >> 32)};
+  generator.s_ = {static_cast<std::uint32_t>(z1), static_cast<std::uint32_t>(z1 >> 32), static_cast<std::uint32_t>(z2),
+                  static_cast<std::uint32_t>(z2 >> 32)};
   if (generator.s_ == std::array<std::uint32_t, 4>{}) return from_seed(0);
   return generator;
 }

@@ -56,6 +56,8 @@ struct PressleZip::Archive {
   explicit Archive(std::uint64_t limit) : zip_buffer(limit) {}
 
   BufferedAsyncSpooledTempFile zip_buffer;
+  // The previous run's output, open for copying its entries; may be null.
+  std::unique_ptr<PreviousZipSource> previous_zip;
   // Iterated in no defined order when the central directory is written.
   std::unordered_map<std::string, CentralDirectoryEntry> central_directory;
   // (CRC-32, compressed size) -> the local headers written with that key,
@@ -84,6 +86,43 @@ std::expected<bool, IoError> same_stored_bytes(BufferedAsyncSpooledTempFile& zip
   return true;
 }
 
+// The stored bytes of an entry of the previous ZIP.
+class PreviousEntryData final : public StoredData {
+ public:
+  PreviousEntryData(PreviousZipSource& source, std::uint64_t offset) : source_(source), offset_(offset) {}
+
+  std::expected<void, IoError> rewind() override {
+    read_ = 0;
+    return {};
+  }
+  std::expected<void, IoError> read_exact(std::span<std::uint8_t> out) override {
+    if (offset_ > UINT64_MAX - read_) {
+      return std::unexpected(IoError::custom(IoErrorKind::kUnexpectedEof, "failed to fill whole buffer"));
+    }
+    if (auto read = read_exact_at(source_, offset_ + read_, out); !read) return read;
+    read_ += out.size();
+    return {};
+  }
+
+ private:
+  PreviousZipSource& source_;
+  std::uint64_t offset_;
+  std::uint64_t read_ = 0;
+};
+
+// The index of the previous ZIP. Kept out of line: inlined into its caller,
+// g++ 12 warns wrongly about the destruction of the reader's result.
+[[gnu::noinline]] std::expected<PreviousZipIndex, PressleZipError> read_previous_index(
+    PreviousZipSource& previous_zip, const ObfuscationEngine& obfuscation, const SystemTimeSanitizer* date_cipher) {
+  auto read = read_previous_zip(
+      previous_zip, {.enable_obfuscation = obfuscation.enabled(), .zip_prefix = obfuscation.writes_prefix()},
+      [date_cipher]() -> const SystemTimeSanitizer& {
+        return date_cipher != nullptr ? *date_cipher : SystemTimeSanitizer::process();
+      });
+  if (!read) return std::unexpected(PressleZipError::previous_zip_parse(read.error().text()));
+  return std::move(*read);
+}
+
 template <typename T>
 std::unexpected<PressleZipError> io_failure(const std::expected<T, IoError>& result) {
   return std::unexpected(PressleZipError::io(result.error()));
@@ -91,26 +130,88 @@ std::unexpected<PressleZipError> io_failure(const std::expected<T, IoError>& res
 
 }  // namespace
 
-PressleZip::PressleZip(const PressleZipSettings& settings, std::unique_ptr<Archive> archive)
-    : settings_(settings), iteration_model_(settings.zopfli_iterations), archive_(std::move(archive)) {}
+PressleZip::PressleZip(const PressleZipSettings& settings, std::unique_ptr<Archive> archive,
+                       PreviousZipIndex previous_index, const SystemTimeSanitizer* date_cipher)
+    : settings_(settings),
+      iteration_model_(settings.zopfli_iterations),
+      obfuscation_(ObfuscationEngine::from_settings(settings)),
+      previous_index_(std::move(previous_index)),
+      date_cipher_(date_cipher),
+      archive_(std::move(archive)) {}
 
 PressleZip::~PressleZip() = default;
 
-std::expected<std::unique_ptr<PressleZip>, PressleZipError> PressleZip::create(const PressleZipSettings& settings) {
+std::expected<std::unique_ptr<PressleZip>, PressleZipError> PressleZip::create(
+    const PressleZipSettings& settings, std::unique_ptr<PreviousZipSource> previous_zip,
+    const SystemTimeSanitizer* date_cipher) {
+  const ObfuscationEngine obfuscation = ObfuscationEngine::from_settings(settings);
+  PreviousZipIndex previous_index;
+  if (previous_zip) {
+    auto read = read_previous_index(*previous_zip, obfuscation, date_cipher);
+    if (!read) return std::unexpected(std::move(read.error()));
+    previous_index = std::move(*read);
+  }
   auto archive = std::make_unique<Archive>(settings.spool_buffers_size);
-  return std::unique_ptr<PressleZip>(new PressleZip(settings, std::move(archive)));
+  archive->previous_zip = std::move(previous_zip);
+  if (const auto prefix = obfuscation.zip_prefix(previous_index.size() ^ settings.spool_buffers_size)) {
+    if (auto written = archive->zip_buffer.write_all(*prefix); !written) return io_failure(written);
+  }
+  return std::unique_ptr<PressleZip>(new PressleZip(settings, std::move(archive), std::move(previous_index), date_cipher));
 }
 
-std::expected<std::uint32_t, PressleZipError> PressleZip::entry_date_field(
-    [[maybe_unused]] std::optional<std::int64_t> pressle_time, [[maybe_unused]] std::uint32_t crc32) const {
-  // Processing times are not encrypted into the date field yet; every
-  // entry gets the fixed date of entries without a stored time.
-  return kFixedDateField;
+const SystemTimeSanitizer& PressleZip::date_cipher() const {
+  return date_cipher_ != nullptr ? *date_cipher_ : SystemTimeSanitizer::process();
 }
 
-void PressleZip::alter_local_file_header([[maybe_unused]] LocalFileHeader& header) const {}
-void PressleZip::alter_central_directory_header([[maybe_unused]] CentralDirectoryHeader& header) const {}
-void PressleZip::alter_end_of_central_directory([[maybe_unused]] EndOfCentralDirectory& end) const {}
+std::expected<std::uint32_t, PressleZipError> PressleZip::entry_date_field(std::optional<std::int64_t> pressle_time,
+                                                                           std::uint32_t crc32) const {
+  if (!pressle_time) return kFixedDateField;
+  const auto field = date_cipher().sanitize(*pressle_time, crc32);
+  if (!field) {
+    return std::unexpected(PressleZipError::system_time_sanitization(system_time_sanitization_error_text(field.error())));
+  }
+  return *field;
+}
+
+void PressleZip::alter_local_file_header(LocalFileHeader& header) const {
+  obfuscation_.obfuscate_local_file_header(header);
+}
+void PressleZip::alter_central_directory_header(CentralDirectoryHeader& header) const {
+  obfuscation_.obfuscate_central_directory_header(header);
+}
+void PressleZip::alter_end_of_central_directory(EndOfCentralDirectory& end) const {
+  obfuscation_.obfuscate_end_of_central_directory(end);
+}
+
+std::optional<SystemTime> PressleZip::previous_file_pressle_time(std::string_view path) const {
+  const auto found = previous_index_.find(std::string(path));
+  if (found == previous_index_.end()) return std::nullopt;
+  return found->second.pressle_time;
+}
+
+std::expected<void, PressleZipError> PressleZip::add_previous_file(std::string_view path) {
+  const auto found = previous_index_.find(std::string(path));
+  if (found == previous_index_.end()) return std::unexpected(PressleZipError::no_such_previous_file(path));
+  const PreviousZipFile& file = found->second;
+  // The same time under the same CRC-32 and key: the same date field.
+  auto date_field = entry_date_field(file.pressle_time, file.crc32);
+  if (!date_field) return std::unexpected(std::move(date_field.error()));
+  LocalFileHeader header{
+      .name = std::string(path),
+      .date_field = *date_field,
+      .crc32 = file.crc32,
+      .compressed_size = file.compressed_size,
+      .uncompressed_size = file.uncompressed_size,
+      .compressed = file.compressed,
+      .zero_version_needed = false,
+  };
+
+  std::lock_guard lock(mutex_);
+  if (!archive_) internal_error("PressleZip used after finish");
+  if (!archive_->previous_zip) internal_error("previous ZIP index without its file");
+  PreviousEntryData data(*archive_->previous_zip, file.data_offset);
+  return append_entry(*archive_, std::move(header), data);
+}
 
 std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path, PackFileStream& data,
                                                           bool skip_compression, std::uint64_t size_hint) {
@@ -205,12 +306,14 @@ std::expected<void, PressleZipError> PressleZip::append_entry(Archive& archive, 
   CentralDirectoryEntry placed = entry;
   placed.local_header_offset = *end;
   archive.central_directory.emplace(header.name, placed);
+  // Obfuscation may bend the header's sizes; the data copied is the true size.
+  const std::uint64_t stored_size = entry.compressed_size;
   alter_local_file_header(header);
   if (same_key != nullptr) same_key->push_back({.offset = *end, .length = header.length()});
 
   if (auto written = header.write(zip); !written) return io_failure(written);
   if (auto rewound = data.rewind(); !rewound) return io_failure(rewound);
-  for (std::uint64_t left = header.compressed_size; left > 0;) {
+  for (std::uint64_t left = stored_size; left > 0;) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, archive.buffer_a.size()));
     const std::span<std::uint8_t> piece = std::span(archive.buffer_a).first(n);
     if (auto read = data.read_exact(piece); !read) return io_failure(read);

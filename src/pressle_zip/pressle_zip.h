@@ -27,10 +27,14 @@
 #include <string_view>
 
 #include "src/pack_file/pack_file.h"
+#include "src/pressle_zip/obfuscation_engine.h"
 #include "src/pressle_zip/output_file_replacement.h"
 #include "src/pressle_zip/pressle_zip_error.h"
 #include "src/pressle_zip/pressle_zip_settings.h"
+#include "src/pressle_zip/previous_zip_reader.h"
+#include "src/pressle_zip/previous_zip_source.h"
 #include "src/pressle_zip/stored_data.h"
+#include "src/pressle_zip/system_time_sanitizer.h"
 #include "src/pressle_zip/zip_file_record.h"
 #include "src/pressle_zip/zopfli_iteration_model.h"
 
@@ -38,7 +42,15 @@ namespace marrowkit {
 
 class PressleZip {
  public:
-  static std::expected<std::unique_ptr<PressleZip>, PressleZipError> create(const PressleZipSettings& settings);
+  // A writer with the settings. `previous_zip`, the previous run's output
+  // (given only when processing times are stored), is read into the index
+  // of reusable entries and kept open for copying; any problem with it is
+  // PreviousZipParse, after which the caller may create a writer without
+  // it. `date_cipher` keys the processing times; without one the process's
+  // cipher is used, built on first need.
+  static std::expected<std::unique_ptr<PressleZip>, PressleZipError> create(
+      const PressleZipSettings& settings, std::unique_ptr<PreviousZipSource> previous_zip = nullptr,
+      const SystemTimeSanitizer* date_cipher = nullptr);
 
   PressleZip(const PressleZip&) = delete;
   PressleZip& operator=(const PressleZip&) = delete;
@@ -54,6 +66,17 @@ class PressleZip {
   std::expected<void, PressleZipError> add_file(std::string_view path, PackFileStream& data, bool skip_compression,
                                                 std::uint64_t size_hint);
 
+  // The processing time that the previous ZIP holds for the entry `path`,
+  // if any. Needs no lock.
+  std::optional<SystemTime> previous_file_pressle_time(std::string_view path) const;
+  // The number of entries of the previous ZIP's index.
+  std::size_t previous_file_count() const { return previous_index_.size(); }
+
+  // Copies the entry `path` of the previous ZIP, its stored bytes as they
+  // are (never decompressed or verified), with the same processing time.
+  // Safe to call from many threads at once, also beside add_file.
+  std::expected<void, PressleZipError> add_previous_file(std::string_view path);
+
   // Writes the central directory and the end records and puts the archive
   // at `output_file_path`, replacing an existing file only when all of it
   // was written and synced; on failure that file is left as it was. Call
@@ -66,7 +89,10 @@ class PressleZip {
  private:
   struct Archive;
 
-  PressleZip(const PressleZipSettings& settings, std::unique_ptr<Archive> archive);
+  PressleZip(const PressleZipSettings& settings, std::unique_ptr<Archive> archive, PreviousZipIndex previous_index,
+             const SystemTimeSanitizer* date_cipher);
+
+  const SystemTimeSanitizer& date_cipher() const;
 
   // Appends one entry whose header is formed; the caller holds the lock.
   std::expected<void, PressleZipError> append_entry(Archive& archive, LocalFileHeader header, StoredData& data);
@@ -86,6 +112,11 @@ class PressleZip {
 
   const PressleZipSettings settings_;
   const ZopfliIterationModel iteration_model_;
+  const ObfuscationEngine obfuscation_;
+  // Read-only after create().
+  const PreviousZipIndex previous_index_;
+  // Null: the process's cipher.
+  const SystemTimeSanitizer* const date_cipher_;
   std::mutex mutex_;
   // Guarded by mutex_; null once finish() has taken it.
   std::unique_ptr<Archive> archive_;

@@ -230,8 +230,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     std::uint64_t local_header_offset = field32(42);
 
     name.resize(field16(28));
-    if (auto read = cursor.read_exact(std::span(reinterpret_cast<std::uint8_t*>(name.data()), name.size()));
-        !read) {
+    if (auto read = cursor.read_exact(std::span(reinterpret_cast<std::uint8_t*>(name.data()), name.size())); !read) {
       return io_failed(read.error());
     }
     if (!is_valid_utf8(name)) return std::unexpected(Error::non_utf8_file_name(utf8_decoding_error_text(name)));

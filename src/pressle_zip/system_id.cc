@@ -147,9 +147,8 @@ const SystemId& SystemIdCell::get() {
 
 std::optional<SystemId> SystemIdCell::get_if_computed() {
   if (!value_.computed()) return std::nullopt;
-  const auto& result = value_.get([]() -> std::expected<SystemId, std::string> {
-    internal_error("system ID vanished after it was computed");
-  });
+  const auto& result = value_.get(
+      []() -> std::expected<SystemId, std::string> { internal_error("system ID vanished after it was computed"); });
   if (!result) return std::nullopt;
   return *result;
 }

@@ -98,14 +98,14 @@ std::array<Ff1Digit, 32> SystemTimeSanitizer::numeral_string(std::uint32_t value
 }
 
 std::expected<std::uint32_t, SystemTimeSanitizationError> SystemTimeSanitizer::sanitize(SystemTime time,
-                                                                                      std::uint32_t crc32) const {
+                                                                                        std::uint32_t crc32) const {
   const auto plain = plain_value(time);
   if (!plain) return std::unexpected(plain.error());
   return value_of(cipher_.encrypt(tweak_of(crc32), numeral_string(*plain)));
 }
 
 std::expected<SystemTime, SystemTimeSanitizationError> SystemTimeSanitizer::desanitize(std::uint32_t field,
-                                                                                      std::uint32_t crc32) const {
+                                                                                       std::uint32_t crc32) const {
   const std::uint32_t plain = value_of(cipher_.decrypt(tweak_of(crc32), numeral_string(field)));
   if ((plain & 0x80000000u) != 0) return std::unexpected(SystemTimeSanitizationError::kInvalidStickParityBit);
   return time_of_plain_value(plain);

@@ -13,6 +13,33 @@ namespace {
 
 using Mode = ObfuscationEngine::Mode;
 
+struct HeaderValues {
+  std::uint32_t date_field, crc32, compressed_size, uncompressed_size;
+  bool compressed, zero_version_needed;
+};
+
+LocalFileHeader local_header(std::string name, HeaderValues v) {
+  return {.name = std::move(name),
+          .date_field = v.date_field,
+          .crc32 = v.crc32,
+          .compressed_size = v.compressed_size,
+          .uncompressed_size = v.uncompressed_size,
+          .compressed = v.compressed,
+          .zero_version_needed = v.zero_version_needed};
+}
+
+CentralDirectoryHeader central_header(std::uint64_t local_header_offset, std::uint32_t crc32,
+                                      std::uint32_t compressed_size, std::uint32_t uncompressed_size, bool compressed) {
+  CentralDirectoryHeader header;
+  header.local_header_offset = local_header_offset;
+  header.name = "name";
+  header.crc32 = crc32;
+  header.compressed_size = compressed_size;
+  header.uncompressed_size = uncompressed_size;
+  header.compressed = compressed;
+  return header;
+}
+
 // Runs `body` on a thread of its own, whose generator is still unseeded.
 void on_fresh_thread(const std::function<void()>& body) { std::thread(body).join(); }
 
@@ -37,18 +64,21 @@ TEST(ObfuscationEngine, OffChangesNothingAndDrawsNothing) {
   on_fresh_thread([] {
     for (const bool size_increasing : {false, true}) {
       const ObfuscationEngine engine(size_increasing, Mode::kOff, 100);
-      LocalHeaderFields local{0x00210000, 0xCAFEBABE, 10, 20, true, false};
-      std::string name = "a/B.png";
-      engine.obfuscate_local_file_header(local, name);
-      EXPECT_EQ(name, "a/B.png");
+      LocalFileHeader local = local_header("a/B.png", {0x00210000, 0xCAFEBABE, 10, 20, true, false});
+      engine.obfuscate_local_file_header(local);
+      EXPECT_EQ(local.name, "a/B.png");
       EXPECT_EQ(local.crc32, 0xCAFEBABEu);
       EXPECT_FALSE(local.zero_version_needed);
-      CentralHeaderFields central{8, 0xCAFEBABE, 10, 20, 0, true, false};
+      CentralDirectoryHeader central = central_header(8, 0xCAFEBABE, 10, 20, true);
       engine.obfuscate_central_directory_header(central);
       EXPECT_EQ(central.local_header_offset, 8u);
       EXPECT_EQ(central.uncompressed_size, 20u);
       EXPECT_FALSE(central.spoof_version_made_by);
-      EndRecordFields end{3, 3, 100, 50, 150};
+      EndOfCentralDirectory end{.entries_on_this_disk = 3,
+                                .total_entries = 3,
+                                .central_directory_size = 100,
+                                .central_directory_offset = 50,
+                                .zip64_end_record_offset = 150};
       engine.obfuscate_end_of_central_directory(end);
       EXPECT_EQ(end.total_entries, 3u);
       EXPECT_EQ(end.number_of_this_disk, 0);
@@ -64,18 +94,17 @@ TEST(ObfuscationEngine, DiscretionZeroBlanksEveryRecord) {
   for (const Mode mode : {Mode::kOn, Mode::kOnWithJava8Workaround}) {
     const ObfuscationEngine engine(false, mode, 0);
     for (std::uint32_t crc = 0; crc < 50; ++crc) {
-      LocalHeaderFields local{0x12345678, crc, 10, 20, true, false};
-      std::string name = "assets/x/textures/a.png";
-      engine.obfuscate_local_file_header(local, name);
+      LocalFileHeader local = local_header("assets/x/textures/a.png", {0x12345678, crc, 10, 20, true, false});
+      engine.obfuscate_local_file_header(local);
       EXPECT_EQ(local.date_field, 0u);
       EXPECT_EQ(local.crc32, 0u);
       EXPECT_EQ(local.compressed_size, 0u);
       EXPECT_EQ(local.uncompressed_size, 0u);
       EXPECT_FALSE(local.compressed);
       EXPECT_TRUE(local.zero_version_needed);
-      EXPECT_EQ(name, "");
+      EXPECT_EQ(local.name, "");
 
-      CentralHeaderFields central{4096, crc, 10, 20, 0, true, false};
+      CentralDirectoryHeader central = central_header(4096, crc, 10, 20, true);
       engine.obfuscate_central_directory_header(central);
       EXPECT_EQ(central.uncompressed_size, 0xFFFFFF7Fu);
       EXPECT_EQ(central.disk_number_start, 0xFFFF);
@@ -84,7 +113,11 @@ TEST(ObfuscationEngine, DiscretionZeroBlanksEveryRecord) {
       EXPECT_EQ(central.local_header_offset, 4096u);
       EXPECT_TRUE(central.spoof_version_made_by);
     }
-    EndRecordFields end{3, 3, 100, 50, 150};
+    EndOfCentralDirectory end{.entries_on_this_disk = 3,
+                              .total_entries = 3,
+                              .central_directory_size = 100,
+                              .central_directory_offset = 50,
+                              .zip64_end_record_offset = 150};
     engine.obfuscate_end_of_central_directory(end);
     EXPECT_EQ(end.entries_on_this_disk, 0u);
     EXPECT_EQ(end.total_entries, 0u);
@@ -105,20 +138,19 @@ TEST(ObfuscationEngine, DiscretionHundredTunesWithTheDrawnValues) {
     const std::uint32_t crc = 0xCBF43926;
     Xoshiro128Plus draws = Xoshiro128Plus::from_seed(crc);
 
-    LocalHeaderFields local{0x12345678, crc, 0xFFFFFFFE, 20, true, false};
-    std::string name = "Textures/Block.PNG";
-    engine.obfuscate_local_file_header(local, name);
-    draws.next();  // the decision
+    LocalFileHeader local = local_header("Textures/Block.PNG", {0x12345678, crc, 0xFFFFFFFE, 20, true, false});
+    engine.obfuscate_local_file_header(local);
+    draws.next();                                                            // the decision
     EXPECT_EQ(local.compressed_size, 0xFFFFFFFEu + (draws.next() % 8 + 1));  // wraps
     EXPECT_EQ(local.uncompressed_size, 20u + (draws.next() % 8 + 1));
     draws.next();  // k: no digit in the name
-    EXPECT_EQ(name, "tEXTURES/bLOCK.png");
+    EXPECT_EQ(local.name, "tEXTURES/bLOCK.png");
     EXPECT_EQ(local.crc32, crc ^ kObfuscationCrcMask);
     EXPECT_EQ(local.date_field, 0x12345678u);
     EXPECT_TRUE(local.compressed);
     EXPECT_FALSE(local.zero_version_needed);
 
-    CentralHeaderFields central{4100, crc, 0x12345, 99, 0, true, false};
+    CentralDirectoryHeader central = central_header(4100, crc, 0x12345, 99, true);
     engine.obfuscate_central_directory_header(central);
     draws.next();
     EXPECT_EQ(central.uncompressed_size, 0x1345u);
@@ -126,7 +158,11 @@ TEST(ObfuscationEngine, DiscretionHundredTunesWithTheDrawnValues) {
     EXPECT_EQ(central.local_header_offset, 4096u);
     EXPECT_EQ(central.crc32, crc ^ kObfuscationCrcMask);
 
-    EndRecordFields end{3, 3, 100, 54, 154};
+    EndOfCentralDirectory end{.entries_on_this_disk = 3,
+                              .total_entries = 3,
+                              .central_directory_size = 100,
+                              .central_directory_offset = 54,
+                              .zip64_end_record_offset = 154};
     engine.obfuscate_end_of_central_directory(end);
     draws.next();
     const std::uint32_t c = draws.next() % 7 + 1;
@@ -142,7 +178,7 @@ TEST(ObfuscationEngine, DiscretionHundredTunesWithTheDrawnValues) {
     const auto prefix = engine.zip_prefix(5);
     ASSERT_TRUE(prefix.has_value());
     EXPECT_EQ(*prefix, (draws.next() % 5 == 0 ? std::array<std::uint8_t, 4>{'P', 'K', 3, 4}
-                                               : std::array<std::uint8_t, 4>{'P', 'K', 5, 6}));
+                                              : std::array<std::uint8_t, 4>{'P', 'K', 5, 6}));
   });
 }
 
@@ -152,13 +188,12 @@ TEST(ObfuscationEngine, DigitsOfOneNameRotateByTheSameAmount) {
     Xoshiro128Plus draws = Xoshiro128Plus::from_seed(7);
     for (int i = 0; i < 3; ++i) draws.next();
     const std::uint32_t k = draws.next() % 10;
-    LocalHeaderFields local{0, 7, 1, 1, false, false};
-    std::string name = "0123456789/x9";
-    engine.obfuscate_local_file_header(local, name);
+    LocalFileHeader local = local_header("0123456789/x9", {0, 7, 1, 1, false, false});
+    engine.obfuscate_local_file_header(local);
     std::string expected;
     for (const char c : std::string("0123456789")) expected.push_back(static_cast<char>('0' + (c - '0' + k + 1) % 10));
     expected += "/X" + std::string(1, static_cast<char>('0' + (9 + k + 1) % 10));
-    EXPECT_EQ(name, expected);
+    EXPECT_EQ(local.name, expected);
   });
 }
 
@@ -184,7 +219,7 @@ TEST(ObfuscationEngine, Java8WorkaroundKeepsSizesOfStoredAndEmptyEntries) {
   };
   for (const Case& c : cases) {
     const ObfuscationEngine engine(false, c.mode, c.percentage);
-    CentralHeaderFields central{0, 1, c.compressed_size, 10, 0, c.compressed, false};
+    CentralDirectoryHeader central = central_header(0, 1, c.compressed_size, 10, c.compressed);
     engine.obfuscate_central_directory_header(central);
     EXPECT_EQ(central.uncompressed_size, c.uncompressed_size)
         << static_cast<int>(c.mode) << " " << int{c.percentage} << " " << c.compressed << " " << c.compressed_size;
@@ -202,12 +237,14 @@ TEST(ObfuscatedName, CaseMappingsAndByteBudget) {
       {"Textures/Block.PNG", 0, "tEXTURES/bLOCK.png"},
       {"a0b9", 0, "A1B0"},
       {"a0b9", 9, "A0B9"},
-      {"\xC3\xA9t\xC3\xA9", 0, "\xC3\x89T\xC3\x89"},               // é -> É
-      {"stra\xC3\x9F" "e", 0, "STRASSE"},                       // ß -> SS, same length
-      {"\xC5\x89\xC3\x9F", 0, "\xCA\xBCNS"},                    // ŉ -> ʼN leaves room for one S of ß
-      {"\xC4\xB0", 0, "i"},                                     // İ -> i + U+0307: the mark does not fit
-      {"\xE1\xBA\x9E", 0, "\xC3\x9F"},                          // ẞ -> ß, shorter
-      {"\xE2\x82\xAC-_/", 3, "\xE2\x82\xAC-_/"},                // neither letter nor digit
+      {"\xC3\xA9t\xC3\xA9", 0, "\xC3\x89T\xC3\x89"},  // é -> É
+      {"stra\xC3\x9F"
+       "e",
+       0, "STRASSE"},                             // ß -> SS, same length
+      {"\xC5\x89\xC3\x9F", 0, "\xCA\xBCNS"},      // ŉ -> ʼN leaves room for one S of ß
+      {"\xC4\xB0", 0, "i"},                       // İ -> i + U+0307: the mark does not fit
+      {"\xE1\xBA\x9E", 0, "\xC3\x9F"},            // ẞ -> ß, shorter
+      {"\xE2\x82\xAC-_/", 3, "\xE2\x82\xAC-_/"},  // neither letter nor digit
       {"", 0, ""},
   };
   for (const Case& c : cases) {

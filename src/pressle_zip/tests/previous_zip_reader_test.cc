@@ -31,15 +31,15 @@ struct Entry {
   std::string data = {};
   std::uint32_t crc32 = 0x11111111;
   std::uint16_t method = 0;
-  int seconds = 60;                          // the pressle time, seconds after the epoch
-  std::optional<std::uint32_t> date_field = std::nullopt;   // instead of the encrypted time
-  std::uint32_t uncompressed_size = 0;       // 0: data size
+  int seconds = 60;                                        // the pressle time, seconds after the epoch
+  std::optional<std::uint32_t> date_field = std::nullopt;  // instead of the encrypted time
+  std::uint32_t uncompressed_size = 0;                     // 0: data size
   // Central directory header.
   std::uint16_t version_made_by = 45;
   std::uint16_t comment_length = 0;
   std::optional<std::uint16_t> extra_length = std::nullopt;  // instead of 0, or 12 with zip64_offset
   std::optional<std::uint16_t> zip64_header_id = std::nullopt;
-  bool zip64_offset = false;                   // offset 0xFFFFFFFF and the extra field
+  bool zip64_offset = false;                                  // offset 0xFFFFFFFF and the extra field
   std::optional<std::uint64_t> stored_offset = std::nullopt;  // instead of the true one
   // Local header.
   std::optional<std::string> local_name = std::nullopt;  // blanked headers have ""
@@ -50,10 +50,10 @@ struct Entry {
 struct Zip {
   std::vector<Entry> entries = {};
   bool prefix = false;
-  bool obfuscated = false;         // masked CRC-32s, version made by 0x031E, disk 0xFFFF
+  bool obfuscated = false;  // masked CRC-32s, version made by 0x031E, disk 0xFFFF
   std::optional<std::uint16_t> end_disk = std::nullopt;
   std::string comment = {};
-  bool zip64_end = false;          // end record offset 0xFFFFFFFF, ZIP64 record and locator
+  bool zip64_end = false;  // end record offset 0xFFFFFFFF, ZIP64 record and locator
   std::uint32_t zip64_signature = 0x06064B50;
   std::optional<std::uint64_t> locator_offset = std::nullopt;
   std::optional<std::uint64_t> central_directory_offset = std::nullopt;
@@ -176,8 +176,12 @@ std::uint32_t foreign_field(std::uint32_t crc) {
 TEST(PreviousZipReader, IndexesPlainEntries) {
   Zip zip;
   zip.entries = {{.name = "pack.mcmeta", .data = "{}", .crc32 = 0xAAAA0001, .seconds = 5},
-                 {.name = "assets/\xC3\xA9.json", .data = "compressed", .crc32 = 0xAAAA0002, .method = 8,
-                  .seconds = 7, .uncompressed_size = 99}};
+                 {.name = "assets/\xC3\xA9.json",
+                  .data = "compressed",
+                  .crc32 = 0xAAAA0002,
+                  .method = 8,
+                  .seconds = 7,
+                  .uncompressed_size = 99}};
   const auto index = read(build(zip));
   ASSERT_TRUE(index.has_value()) << index.error().text();
   ASSERT_EQ(index->size(), 2u);
@@ -286,41 +290,79 @@ TEST(PreviousZipReader, RejectionTexts) {
       {"21 bytes", std::vector<std::uint8_t>(21, 'P'), {}, "Invalid data: Too small to be a ZIP file"},
       {"archive comment", build(commented), {}, "Invalid data: EOCD signature not found at the expected position"},
       {"ZIP64 record missing", build(bad_zip64), {}, "Invalid data: EOCD64 signature expected, but not found"},
-      {"file comment", build(with({.name = "b", .comment_length = 3})), {},
+      {"file comment",
+       build(with({.name = "b", .comment_length = 3})),
+       {},
        "Invalid data: File comment found, but not expected"},
-      {"extra field size", build(with({.name = "b", .extra_length = 5})), {},
+      {"extra field size",
+       build(with({.name = "b", .extra_length = 5})),
+       {},
        "Invalid data: Unexpected extra fields size in CDH"},
-      {"foreign extra field", build(with({.name = "b", .zip64_header_id = 0x5455, .zip64_offset = true})), {},
+      {"foreign extra field",
+       build(with({.name = "b", .zip64_header_id = 0x5455, .zip64_offset = true})),
+       {},
        "Invalid data: Found extra field in CDH that is not a ZIP64 extended information field"},
-      {"local header signature", build(with({.name = "b", .local_signature = 0x04034B51})), {},
+      {"local header signature",
+       build(with({.name = "b", .local_signature = 0x04034B51})),
+       {},
        "Invalid data: LFH signature not found at expected position"},
-      {"local extra field", build(with({.name = "b", .local_extra_length = 4})), {},
+      {"local extra field",
+       build(with({.name = "b", .local_extra_length = 4})),
+       {},
        "Invalid data: Unexpected extra field length in LFH"},
       {"method 12", build(with({.name = "b", .method = 12})), {}, "Unknown compression method: 12"},
-      {"invalid byte", build(with({.name = "a\xFF" "b"})), {}, utf8 + "invalid utf-8 sequence of 1 bytes from index 1"},
-      {"broken sequence", build(with({.name = "x\xE2\x82z"})), {}, utf8 + "invalid utf-8 sequence of 2 bytes from index 1"},
+      {"invalid byte",
+       build(with({.name = "a\xFF"
+                           "b"})),
+       {},
+       utf8 + "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"broken sequence",
+       build(with({.name = "x\xE2\x82z"})),
+       {},
+       utf8 + "invalid utf-8 sequence of 2 bytes from index 1"},
       {"cut sequence", build(with({.name = "ab\xE2\x82"})), {}, utf8 + "incomplete utf-8 byte sequence from index 2"},
-      {"foreign date field", build(with({.name = "b", .crc32 = 5, .date_field = foreign_field(5)})), {},
+      {"foreign date field",
+       build(with({.name = "b", .crc32 = 5, .date_field = foreign_field(5)})),
+       {},
        "ZIP file timestamp error: Invalid stick parity bit. Did the system ID or Marrowkit build change?"},
-      {"obfuscated ZIP, plain run", build(obfuscated), {}, "Invalid data: ZIP obfuscation does not match the current settings"},
-      {"obfuscated end record, plain run", build(disk_only), {},
+      {"obfuscated ZIP, plain run",
+       build(obfuscated),
+       {},
        "Invalid data: ZIP obfuscation does not match the current settings"},
-      {"spoofed version made by, plain run", build(with({.name = "b", .version_made_by = 0x031E})), {},
+      {"obfuscated end record, plain run",
+       build(disk_only),
+       {},
        "Invalid data: ZIP obfuscation does not match the current settings"},
-      {"plain ZIP, obfuscating run", build(with(good)), {.enable_obfuscation = true},
+      {"spoofed version made by, plain run",
+       build(with({.name = "b", .version_made_by = 0x031E})),
+       {},
        "Invalid data: ZIP obfuscation does not match the current settings"},
-      {"plain header in obfuscated ZIP", build(disk_only), {.enable_obfuscation = true},
+      {"plain ZIP, obfuscating run",
+       build(with(good)),
+       {.enable_obfuscation = true},
+       "Invalid data: ZIP obfuscation does not match the current settings"},
+      {"plain header in obfuscated ZIP",
+       build(disk_only),
+       {.enable_obfuscation = true},
        "Invalid data: ZIP obfuscation does not match the current settings"},
       {"cut central directory", truncated, {}, "I/O error: failed to fill whole buffer"},
       {"central directory beyond the end", build(absent_directory), {}, "I/O error: failed to fill whole buffer"},
-      {"locator before the start", build(Zip{.central_directory_offset = 0xFFFFFFFF}), {},
+      {"locator before the start",
+       build(Zip{.central_directory_offset = 0xFFFFFFFF}),
+       {},
        "I/O error: invalid seek to a negative or overflowing position"},
-      {"wrapping locator offset", build(wrapping_locator), {.zip_prefix = true},
+      {"wrapping locator offset",
+       build(wrapping_locator),
+       {.zip_prefix = true},
        "I/O error: invalid seek to a negative or overflowing position"},
-      {"wrapping local header offset", build(prefixed({.name = "b", .zip64_offset = true, .stored_offset = UINT64_MAX})),
-       {.zip_prefix = true}, "I/O error: invalid seek to a negative or overflowing position"},
-      {"local header beyond the end", build(with({.name = "b", .zip64_offset = true, .stored_offset = UINT64_MAX})),
-       {}, "I/O error: failed to fill whole buffer"},
+      {"wrapping local header offset",
+       build(prefixed({.name = "b", .zip64_offset = true, .stored_offset = UINT64_MAX})),
+       {.zip_prefix = true},
+       "I/O error: invalid seek to a negative or overflowing position"},
+      {"local header beyond the end",
+       build(with({.name = "b", .zip64_offset = true, .stored_offset = UINT64_MAX})),
+       {},
+       "I/O error: failed to fill whole buffer"},
   };
   for (const Case& c : cases) {
     const auto index = read(c.bytes, c.settings);

@@ -39,10 +39,10 @@ TEST(SystemId, EntropyScoresAndLowEntropyFlag) {
   };
   const Case cases[] = {
       {kDistinct, 0.25f, false},
-      {"00001111222233334444555566667777", 0.1875f, true},          // eight values twice each
-      {"000011112222333344445555a1b2c3d4", 0.203125f, false},       // six twice, four once
-      {"0000000000000000f1e2d3c4b5a69788", 0.15625f, true},         // eight zeros, eight distinct
-      {"000000000000000000000000deadbeef", 0.08195f, true},         // an installation date
+      {"00001111222233334444555566667777", 0.1875f, true},     // eight values twice each
+      {"000011112222333344445555a1b2c3d4", 0.203125f, false},  // six twice, four once
+      {"0000000000000000f1e2d3c4b5a69788", 0.15625f, true},    // eight zeros, eight distinct
+      {"000000000000000000000000deadbeef", 0.08195f, true},    // an installation date
   };
   for (const Case& c : cases) {
     const auto id = SystemId::candidate(id_of(c.hex), false, 1);
@@ -63,9 +63,18 @@ struct FakeSources {
   SystemIdSources sources() {
     SystemIdSources s;
     s.override_text = [this] { return override_text; };
-    s.machine_id = [this] { ++calls; return machine_id; };
-    s.product_uuid = [this] { ++calls; return product_uuid; };
-    s.install_date = [this] { ++calls; return install_date; };
+    s.machine_id = [this] {
+      ++calls;
+      return machine_id;
+    };
+    s.product_uuid = [this] {
+      ++calls;
+      return product_uuid;
+    };
+    s.install_date = [this] {
+      ++calls;
+      return install_date;
+    };
     return s;
   }
 };
@@ -86,8 +95,8 @@ TEST(SystemId, UsableOverrideWinsWithoutConsultingOtherSources) {
 }
 
 TEST(SystemId, UnusableOverrideIsIgnored) {
-  for (const char* text : {"00000000-0000-0000-0000-000000000000", "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
-                           "not a uuid", "\xFF\xFE", ""}) {
+  for (const char* text :
+       {"00000000-0000-0000-0000-000000000000", "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", "not a uuid", "\xFF\xFE", ""}) {
     FakeSources fake;
     fake.override_text = text;
     fake.machine_id = "ffeeddccbbaa99887766554433221100";
@@ -107,7 +116,8 @@ TEST(SystemId, ChoiceAmongMachineIdProductUuidAndInstallDate) {
     bool low_entropy, is_volatile;
   };
   const Case cases[] = {
-      {"equal scores: higher priority", kDistinct, "ffeeddcc-bbaa-9988-7766-554433221100", 0xDEADBEEF, 200, false, false},
+      {"equal scores: higher priority", kDistinct, "ffeeddcc-bbaa-9988-7766-554433221100", 0xDEADBEEF, 200, false,
+       false},
       {"better product UUID", "00001111222233334444555566667777", kDistinct, std::nullopt, 150, false, false},
       {"all-ones product UUID", std::nullopt, "ffffffff-ffff-ffff-ffff-ffffffffffff", 0xDEADBEEF, 50, true, true},
       {"low entropy still beats the date", "0000000000000000f1e2d3c4b5a69788", std::nullopt, 0xDEADBEEF, 200, true,
@@ -168,7 +178,10 @@ TEST(SystemIdSources, ThisMachineGivesUsableTextsOrNothing) {
   const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
   ::setenv("MARROWKIT_SYSTEM_ID", "{00112233-4455-6677-8899-aabbccddeeff}", 1);
   EXPECT_EQ(sources.override_text(), "{00112233-4455-6677-8899-aabbccddeeff}");
-  if (saved) ::setenv("MARROWKIT_SYSTEM_ID", saved->c_str(), 1); else ::unsetenv("MARROWKIT_SYSTEM_ID");
+  if (saved)
+    ::setenv("MARROWKIT_SYSTEM_ID", saved->c_str(), 1);
+  else
+    ::unsetenv("MARROWKIT_SYSTEM_ID");
 
   if (const auto text = sources.machine_id()) {
     EXPECT_TRUE(parse_uuid_text(*text).has_value());

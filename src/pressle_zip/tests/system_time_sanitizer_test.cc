@@ -51,8 +51,7 @@ TEST(SystemTimeSanitizer, TimeBoundaries) {
     const auto field = sanitizer.sanitize(c.time, 0x12345678);
     if (c.plain) {
       ASSERT_TRUE(field.has_value()) << c.name;
-      EXPECT_EQ(sanitizer.desanitize(*field, 0x12345678), SystemTimeSanitizer::time_of_plain_value(*c.plain))
-          << c.name;
+      EXPECT_EQ(sanitizer.desanitize(*field, 0x12345678), SystemTimeSanitizer::time_of_plain_value(*c.plain)) << c.name;
     } else {
       EXPECT_EQ(field.error(), c.plain.error()) << c.name;
     }
@@ -71,7 +70,8 @@ TEST(SystemTimeSanitizer, NumeralStringHoldsBitIAsDigitI) {
 TEST(SystemTimeSanitizer, RoundTripRoundsDownToHalfSeconds) {
   const SystemTimeSanitizer sanitizer(kSystemId);
   std::mt19937_64 random(7);
-  std::uniform_int_distribution<SystemTime> times(kPressleTimeEpoch, kPressleTimeEpoch + 0x7FFFFFFFll * 5000000 + 4999999);
+  std::uniform_int_distribution<SystemTime> times(kPressleTimeEpoch,
+                                                  kPressleTimeEpoch + 0x7FFFFFFFll * 5000000 + 4999999);
   for (int i = 0; i < 300; ++i) {
     const SystemTime time = times(random);
     const auto crc32 = static_cast<std::uint32_t>(random());
@@ -115,7 +115,8 @@ TEST(SystemTimeSanitizer, ForeignKeyOrTweakGivesParityErrorsOrOtherTimes) {
 }
 
 TEST(SystemTimeSanitizer, ProcessCipherIsKeyedBySystemId) {
-  if (std::getenv("MARROWKIT_SYSTEM_ID") == nullptr) ::setenv("MARROWKIT_SYSTEM_ID", "{8c1d5f0e-3b7a-4e29-a6d4-91f2c0b8e735}", 0);
+  if (std::getenv("MARROWKIT_SYSTEM_ID") == nullptr)
+    ::setenv("MARROWKIT_SYSTEM_ID", "{8c1d5f0e-3b7a-4e29-a6d4-91f2c0b8e735}", 0);
   const SystemTimeSanitizer& process = SystemTimeSanitizer::process();
   EXPECT_EQ(&process, &SystemTimeSanitizer::process());
   ASSERT_TRUE(SystemId::get_if_computed().has_value());
