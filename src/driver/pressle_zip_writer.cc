@@ -11,16 +11,15 @@ class PressleZipWriter : public PackZipWriter {
  public:
   explicit PressleZipWriter(std::unique_ptr<PressleZip> zip) : zip_(std::move(zip)) {}
 
-  std::optional<SystemTime> previous_file_pressle_time(std::string_view) const override {
-    // Temporary: the writer does not read the previous ZIP yet.
-    return std::nullopt;
+  std::optional<SystemTime> previous_file_pressle_time(std::string_view entry_name) const override {
+    return zip_->previous_file_pressle_time(entry_name);
   }
   std::expected<void, PressleZipError> add_file(std::string_view entry_name, PackFileStream& data,
                                                 bool skip_compression, std::uint64_t size_hint) override {
     return zip_->add_file(entry_name, data, skip_compression, size_hint);
   }
   std::expected<void, PressleZipError> add_previous_file(std::string_view entry_name) override {
-    return std::unexpected(PressleZipError::no_such_previous_file(entry_name));
+    return zip_->add_previous_file(entry_name);
   }
   std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path) override {
     return zip_->finish(output_file_path);
@@ -34,8 +33,7 @@ class PressleZipWriter : public PackZipWriter {
 
 std::expected<std::shared_ptr<PackZipWriter>, PressleZipError> create_pressle_zip_writer(
     std::unique_ptr<PreviousZipSource> previous_zip, const PressleZipSettings& settings) {
-  (void)previous_zip;  // Temporary: not read until the writer takes it.
-  auto zip = PressleZip::create(settings);
+  auto zip = PressleZip::create(settings, std::move(previous_zip));
   if (!zip) return std::unexpected(std::move(zip.error()));
   return std::make_shared<PressleZipWriter>(std::move(*zip));
 }
