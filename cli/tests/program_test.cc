@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,54 @@ TEST(Program, PresentationAndFilterFollowTheEnvironmentAndFlags) {
     EXPECT_EQ(outcome.exit_code, 2);
     EXPECT_EQ(outcome.err, c.err);
   }
+}
+
+// The example pack of the repository, copied so that runs write their ZIP
+// outside the source tree.
+std::string copy_of_example_pack(const testing::TempDir& dir) {
+  const std::string pack = dir.path() + "/examples";
+  std::filesystem::copy(MARROWKIT_SOURCE_DIR "/examples", pack, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(pack + "/pack.zip");
+  return pack;
+}
+
+TEST(Program, OptimizesTheExamplePackAndLogsTheSummary) {
+  testing::TempDir dir;
+  const std::string pack = copy_of_example_pack(dir);
+  const Outcome outcome = run_program({"options.toml"}, {}, pack);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(pack + "/pack.zip"));
+  EXPECT_TRUE(outcome.err.starts_with("- Reading options from options.toml...\n- Options read. Processing pack...\n"))
+      << outcome.err;
+  const std::regex summary(
+      "- Finishing up ZIP file...\n# pack\\.zip generated, [0-9]+\\.[0-9]{3} MiB \\(([0-9]+) pack files, ([0-9]+) "
+      "pack files stored, [0-9]+\\.[0-9]{3} s\\)\n$");
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(outcome.err, counts, summary)) << outcome.err;
+  // One line per pack file before the summary.
+  const std::size_t file_lines =
+      static_cast<std::size_t>(std::count(outcome.err.begin(), outcome.err.end(), '\n')) - 4;
+  EXPECT_EQ(counts[1].str(), std::to_string(file_lines));
+}
+
+TEST(Program, FailedPackFileExitsWith128AfterItsOwnErrorLine) {
+  testing::TempDir dir;
+  const std::string pack = copy_of_example_pack(dir);
+  dir.write("examples/assets/minecraft/models/block/broken.json", "{\"parent\": ");
+  const Outcome outcome = run_program({"options.toml"}, {}, pack);
+  EXPECT_EQ(outcome.exit_code, 128);
+  EXPECT_FALSE(std::filesystem::exists(pack + "/pack.zip"));
+  const std::size_t file_error = outcome.err.find("! assets/minecraft/models/block/broken.json: ");
+  const std::size_t final_error = outcome.err.find(
+      "! Pack processing error: An error occurred while processing a pack file\n"
+      "  Another error message with more information was emitted before. You might need to scroll up to see it.\n"
+      "  These troubleshooting instructions might be useful: " +
+      help_link("Troubleshooting-pack-processing-errors") + "\n");
+  ASSERT_NE(file_error, std::string::npos) << outcome.err;
+  ASSERT_NE(final_error, std::string::npos) << outcome.err;
+  EXPECT_LT(file_error, final_error);
+  EXPECT_TRUE(outcome.err.ends_with(help_link("Troubleshooting-pack-processing-errors") + "\n"));
+  EXPECT_EQ(outcome.err.find("Finishing up ZIP file"), std::string::npos);
 }
 
 // Everything the program writes to a pseudo-terminal until it exits.
