@@ -7,6 +7,7 @@
 #ifndef MARROWKIT_SRC_DRIVER_PACK_ZIP_WRITER_H_
 #define MARROWKIT_SRC_DRIVER_PACK_ZIP_WRITER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -30,6 +31,8 @@ class PackZipWriter {
   // chunks only.
   virtual std::expected<void, PressleZipError> add_file(std::string_view entry_name, PackFileStream& data,
                                                         bool skip_compression, std::uint64_t size_hint) = 0;
+  // The number of entries of the previous run's ZIP (0 without one).
+  virtual std::size_t previous_file_count() const = 0;
   // Copies the entry `entry_name` of the previous run's ZIP.
   virtual std::expected<void, PressleZipError> add_previous_file(std::string_view entry_name) = 0;
   // Writes the archive at `output_file_path`.

@@ -18,6 +18,7 @@ class PressleZipWriter : public PackZipWriter {
                                                 bool skip_compression, std::uint64_t size_hint) override {
     return zip_->add_file(entry_name, data, skip_compression, size_hint);
   }
+  std::size_t previous_file_count() const override { return zip_->previous_file_count(); }
   std::expected<void, PressleZipError> add_previous_file(std::string_view entry_name) override {
     return zip_->add_previous_file(entry_name);
   }

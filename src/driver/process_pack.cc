@@ -77,6 +77,7 @@ std::expected<void, ProcessingError> process_pack(std::shared_ptr<const OsFilesy
       .task_started = services.pack_file_task_started,
   };
   std::vector<JoinHandle> tasks;
+  tasks.reserve(shared.writer->previous_file_count());
 
   while (std::optional<WalkItem> item = walk.next()) {
     if (shared.processing_error_flag->load(std::memory_order_relaxed)) break;

@@ -38,6 +38,7 @@ class RecordingWriter : public PackZipWriter {
     if (add_file_error) return std::unexpected(*add_file_error);
     return {};
   }
+  std::size_t previous_file_count() const override { return 0; }
   std::expected<void, PressleZipError> add_previous_file(std::string_view name) override {
     copied.emplace_back(name);
     if (add_previous_file_error) return std::unexpected(*add_previous_file_error);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -101,18 +102,94 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   EXPECT_EQ(entries.at("assets/minecraft/textures/block/c.png"), "png bytes");
 }
 
-TEST(RunDriver, SendsTheSystemIdWarningsAfterFinishing) {
+TEST(RunDriver, NotificationsComeInTheirFixedOrder) {
+  struct Case {
+    ZipSpecConformanceLevel level;
+    std::vector<std::string> kinds;
+  };
+  // An existing output that is no ZIP: read (and found unusable) only when
+  // processing times are stored.
+  const std::vector<Case> cases = {
+      {ZipSpecConformanceLevel::kHigh,
+       {"previous-zip", "file", "file", "file", "finish", "low-entropy", "volatile"}},
+      {ZipSpecConformanceLevel::kPedantic, {"file", "file", "file", "finish", "low-entropy", "volatile"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zip_spec_conformance_level_name(c.level));
+    TempDir dir;
+    dir.write("pack/assets/minecraft/texts/end.txt", "end");
+    dir.write("pack/assets/minecraft/texts/splashes.txt", "splash");
+    dir.write("pack/notes.md", "skipped");
+    dir.write("out.zip", "not a ZIP file, but long enough to hold an end record");
+    ProcessPackServices services = ProcessPackServices::standard();
+    services.system_id_if_computed = [] {
+      return SystemId{.id = 1, .entropy = 0.0f, .priority = 50, .low_entropy = true, .is_volatile = true};
+    };
+    PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+    options.global_options.zip_spec_conformance_level = c.level;
+    const auto outcome = run_collecting(std::move(options), services);
+    ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
+    EXPECT_EQ(notification_kinds(outcome.notifications), c.kinds);
+    if (c.kinds.front() == "previous-zip") {
+      const auto& warning = std::get<PreviousZipUnusable>(std::get<Warning>(outcome.notifications[0]).warning);
+      EXPECT_EQ(warning.error, "Invalid data: EOCD signature not found at the expected position");
+    }
+    EXPECT_EQ(zip_entries(dir.path() / "out.zip").size(), 2u);
+  }
+}
+
+TEST(RunDriver, AnOutputThatCannotBeReadBackFailsBeforeAnyFile) {
   TempDir dir;
   dir.write("pack/assets/minecraft/texts/end.txt", "end");
-  dir.write("pack/assets/minecraft/texts/splashes.txt", "splash");
-  ProcessPackServices services = ProcessPackServices::standard();
-  services.system_id_if_computed = [] {
-    return SystemId{.id = 1, .entropy = 0.0f, .priority = 50, .low_entropy = true, .is_volatile = true};
+  ASSERT_EQ(::mkfifo((dir.path() / "out.zip").c_str(), 0600), 0);
+  PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+  options.global_options.zip_spec_conformance_level = ZipSpecConformanceLevel::kHigh;
+  const auto outcome = run_collecting(std::move(options));
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kIo);
+  EXPECT_TRUE(outcome.result.error().text().starts_with("I/O error: ")) << outcome.result.error().text();
+  EXPECT_TRUE(outcome.notifications.empty());
+}
+
+TEST(RunDriver, ASecondRunCopiesUnchangedFilesFromThePreviousZip) {
+  TempDir dir;
+  const auto pack = dir.path() / "pack";
+  const auto model = dir.write("pack/assets/x/models/item/a.jsonc", "{ \"parent\": \"item/first\" }");
+  const auto text = dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  const auto table = dir.write("pack/assets/x/font/t.bin", "first table");
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  for (const auto& file : {model, text, table}) testing::set_modification_time(file, now - 3600);
+  auto options = [&] {
+    PressleOptions options = test_options(pack, dir.path() / "out.zip");
+    options.global_options.zip_spec_conformance_level = ZipSpecConformanceLevel::kHigh;
+    return options;
   };
-  const auto outcome = run_collecting(test_options(dir.path() / "pack", dir.path() / "out.zip"), services);
-  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
-  EXPECT_EQ(notification_kinds(outcome.notifications),
-            (std::vector<std::string>{"file", "file", "finish", "low-entropy", "volatile"}));
+
+  const auto first = run_collecting(options());
+  ASSERT_TRUE(first.result.has_value()) << first.result.error().text();
+  EXPECT_EQ(processed_by_path(first.notifications).at("assets/x/models/item/a.json").status,
+            "Minified and debloated");
+
+  // Changed content under the old time: only a read of the file would see it.
+  dir.write("pack/assets/x/models/item/a.jsonc", "{ \"parent\": \"item/second\" }");
+  testing::set_modification_time(model, now - 3600);
+  // Touched after the first run: processed again.
+  dir.write("pack/assets/x/font/t.bin", "second table");
+  testing::set_modification_time(table, now + 3600);
+
+  const auto second = run_collecting(options());
+  ASSERT_TRUE(second.result.has_value()) << second.result.error().text();
+  const auto processed = processed_by_path(second.notifications);
+  ASSERT_EQ(processed.size(), 3u);
+  EXPECT_EQ(processed.at("assets/x/models/item/a.json").status, "Copied from previous run");
+  EXPECT_EQ(processed.at("assets/minecraft/texts/end.txt").status, "Copied from previous run");
+  EXPECT_EQ(processed.at("assets/x/font/t.bin").status, "Copied");
+  const auto entries = zip_entries(dir.path() / "out.zip");
+  EXPECT_EQ(entries.at("assets/x/models/item/a.json"), "{\"parent\":\"item/first\"}");
+  EXPECT_EQ(entries.at("assets/minecraft/texts/end.txt"), "end");
+  EXPECT_EQ(entries.at("assets/x/font/t.bin"), "second table");
 }
 
 TEST(RunDriver, FailingFilesFailTheRunWithoutTouchingTheOutput) {
@@ -206,6 +283,7 @@ class ThrowingWriter : public PackZipWriter {
     } throwing(*this);
     return inner_->add_file(name, throwing, skip, size_hint);
   }
+  std::size_t previous_file_count() const override { return inner_->previous_file_count(); }
   std::expected<void, PressleZipError> add_previous_file(std::string_view name) override {
     return inner_->add_previous_file(name);
   }
