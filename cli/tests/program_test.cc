@@ -215,9 +215,11 @@ TEST(Program, OptimizesTheExamplePackAndLogsTheSummary) {
       "pack files stored, [0-9]+\\.[0-9]{3} s\\)\n$");
   std::smatch counts;
   ASSERT_TRUE(std::regex_search(outcome.err, counts, summary)) << outcome.err;
-  // One line per pack file before the summary.
-  const std::size_t file_lines =
-      static_cast<std::size_t>(std::count(outcome.err.begin(), outcome.err.end(), '\n')) - 4;
+  // One line per pack file (Trace or Warn marker) before the summary; the
+  // phase lines and the quirk notice are Info lines.
+  const std::regex file_line("(^|\n)[>*] ");
+  const auto file_lines = std::distance(std::sregex_iterator(outcome.err.begin(), outcome.err.end(), file_line),
+                                        std::sregex_iterator());
   EXPECT_EQ(counts[1].str(), std::to_string(file_lines));
 }
 

@@ -7,6 +7,7 @@
 #include "src/driver/compiled_options.h"
 #include "src/driver/run_checks.h"
 #include "src/pack_file/asset_type_matcher.h"
+#include "src/pack_meta.h"
 #include "src/runtime/processing_runtime.h"
 #include "src/vfs/os_fs.h"
 
@@ -27,14 +28,14 @@ std::expected<void, ProcessingError> run_driver(PressleOptions options, std::opt
   auto filesystem = std::make_shared<const OsFilesystem>();
 
   AssetTypeMask mask = AssetTypeMask::full();
-  const GlobalOptions& global_options = options.global_options;
+  GlobalOptions& global_options = options.global_options;
   if (global_options.validate_pack_metadata_file || global_options.automatic_minecraft_quirks_detection ||
       global_options.automatic_asset_types_mask_detection) {
-    // Seam: the pack metadata step (read_pack_meta) runs here once it is
-    // built. It reads and checks the metadata file, may replace
-    // options.global_options.work_around_minecraft_quirks and `mask`, and
-    // may send the quirk Notice; its error ends the run. Until then the
-    // quirk set and the mask stay as they are.
+    auto read = read_pack_meta(*filesystem, options.pack_directory, global_options.work_around_minecraft_quirks,
+                               global_options.automatic_minecraft_quirks_detection,
+                               status_sender ? &*status_sender : nullptr,
+                               global_options.automatic_asset_types_mask_detection, mask);
+    if (!read) return std::unexpected(ProcessingError(ProcessingError::Variant::kPackMeta, read.error().text()));
   }
 
   auto matcher = std::make_shared<const AssetTypeMatcher>(narrow_asset_type_mask(mask, global_options));

@@ -111,8 +111,9 @@ TEST(RunDriver, NotificationsComeInTheirFixedOrder) {
   // processing times are stored.
   const std::vector<Case> cases = {
       {ZipSpecConformanceLevel::kHigh,
-       {"previous-zip", "file", "file", "file", "finish", "low-entropy", "volatile"}},
-      {ZipSpecConformanceLevel::kPedantic, {"file", "file", "file", "finish", "low-entropy", "volatile"}},
+       {"notice", "previous-zip", "file", "file", "file", "file", "finish", "low-entropy", "volatile"}},
+      {ZipSpecConformanceLevel::kPedantic,
+       {"notice", "file", "file", "file", "file", "finish", "low-entropy", "volatile"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(zip_spec_conformance_level_name(c.level));
@@ -120,6 +121,7 @@ TEST(RunDriver, NotificationsComeInTheirFixedOrder) {
     dir.write("pack/assets/minecraft/texts/end.txt", "end");
     dir.write("pack/assets/minecraft/texts/splashes.txt", "splash");
     dir.write("pack/notes.md", "skipped");
+    dir.write("pack/pack.mcmeta", "{\"pack\": {\"pack_format\": 15, \"description\": \"\"}}");
     dir.write("out.zip", "not a ZIP file, but long enough to hold an end record");
     ProcessPackServices services = ProcessPackServices::standard();
     services.system_id_if_computed = [] {
@@ -127,14 +129,18 @@ TEST(RunDriver, NotificationsComeInTheirFixedOrder) {
     };
     PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
     options.global_options.zip_spec_conformance_level = c.level;
+    options.global_options.automatic_minecraft_quirks_detection = true;
     const auto outcome = run_collecting(std::move(options), services);
     ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
     EXPECT_EQ(notification_kinds(outcome.notifications), c.kinds);
-    if (c.kinds.front() == "previous-zip") {
-      const auto& warning = std::get<PreviousZipUnusable>(std::get<Warning>(outcome.notifications[0]).warning);
+    EXPECT_EQ(std::get<Notice>(outcome.notifications[0]).text,
+              "Working around automatically detected Minecraft quirks: "
+              "bad_entity_eye_layer_texture_transparency_blending");
+    if (c.kinds[1] == "previous-zip") {
+      const auto& warning = std::get<PreviousZipUnusable>(std::get<Warning>(outcome.notifications[1]).warning);
       EXPECT_EQ(warning.error, "Invalid data: EOCD signature not found at the expected position");
     }
-    EXPECT_EQ(zip_entries(dir.path() / "out.zip").size(), 2u);
+    EXPECT_EQ(zip_entries(dir.path() / "out.zip").size(), 3u);
   }
 }
 
@@ -418,6 +424,46 @@ TEST(RunDriver, RunsTheSameWithoutAReceiver) {
   EXPECT_EQ(zip_entries(dir.path() / "gone.zip"), zip_entries(dir.path() / "heard.zip"));
 }
 
+TEST(RunDriver, TheMaskLeavesOutWhatTheGameVersionAndTheOptionsExclude) {
+  struct Case {
+    bool allow_optifine;
+    std::map<std::string, std::string> statuses;
+  };
+  const std::vector<Case> cases = {
+      {false,
+       {{"pack.mcmeta", "Minified"},
+        {"pack.png", "Skipped"},
+        {"assets/minecraft/lang/en_us.lang", "Skipped"},
+        {"assets/minecraft/optifine/cit/a.json", "Minified"},
+        {"assets/minecraft/optifine/sky/world0/sky1.properties", "Skipped"}}},
+      {true,
+       {{"pack.mcmeta", "Minified"},
+        {"pack.png", "Skipped"},
+        {"assets/minecraft/lang/en_us.lang", "Skipped"},
+        {"assets/minecraft/optifine/cit/a.json", "Minified and debloated"},
+        {"assets/minecraft/optifine/sky/world0/sky1.properties", "Minified"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allow_optifine ? "with OptiFine" : "without mods");
+    TempDir dir;
+    dir.write("pack/pack.mcmeta", "{\"pack\": {\"pack_format\": 15, \"description\": \"\"}}");
+    dir.write("pack/pack.png", "png");
+    dir.write("pack/assets/minecraft/lang/en_us.lang", "a=b\n");
+    dir.write("pack/assets/minecraft/optifine/cit/a.json", "{}");
+    dir.write("pack/assets/minecraft/optifine/sky/world0/sky1.properties", "a=b\n");
+    PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+    options.global_options.validate_pack_metadata_file = true;
+    options.global_options.automatic_asset_types_mask_detection = true;
+    options.global_options.skip_pack_icon = true;
+    if (c.allow_optifine) options.global_options.allow_mods.insert(MinecraftMod::kOptiFine);
+    const auto outcome = run_collecting(std::move(options));
+    ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
+    std::map<std::string, std::string> statuses;
+    for (const auto& [path, file] : processed_by_path(outcome.notifications)) statuses[path] = file.status;
+    EXPECT_EQ(statuses, c.statuses);
+  }
+}
+
 TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
   TempDir dir;
   dir.write("file", "not a directory");
@@ -429,6 +475,7 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
     std::vector<FileOptionsEntry> patterns;
     ProcessingError::Variant variant;
     std::string text;
+    bool pack_meta = false;
   };
   const std::vector<Case> cases = {
       {"file", "directory", {pattern("[a-", JsonFileOptions{})}, ProcessingError::Variant::kInvalidFileGlobPattern,
@@ -437,16 +484,20 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
        "Invalid file type: The pack directory path must refer to a directory, not a file"},
       {"pack", "directory", {}, ProcessingError::Variant::kInvalidFileType,
        "Invalid file type: The output file path must refer to a file, not a directory"},
+      // A missing pack directory passes the checks; the metadata step fails.
+      {"missing", "out.zip", {}, ProcessingError::Variant::kPackMeta, "Pack metadata file error: I/O error: ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     PressleOptions options = test_options(dir.path() / c.pack, dir.path() / c.output);
     options.file_options = c.patterns;
+    options.global_options.validate_pack_metadata_file = c.pack_meta;
     const auto outcome = run_collecting(std::move(options));
     ASSERT_FALSE(outcome.result.has_value());
     EXPECT_EQ(outcome.result.error().variant(), c.variant);
-    EXPECT_EQ(outcome.result.error().text(), c.text);
+    EXPECT_TRUE(outcome.result.error().text().starts_with(c.text)) << outcome.result.error().text();
     EXPECT_TRUE(outcome.notifications.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.zip"));
   }
 }
 
