@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "src/build_config.h"
 #include "src/pressle_zip/aes128.h"
 #include "src/pressle_zip/system_id.h"
 #include "src/util/internal_error.h"
@@ -13,17 +14,16 @@
 namespace marrowkit {
 namespace {
 
-// Built-in key of the key derivation. Every build that must read the ZIPs of
-// another keeps this value.
-constexpr std::array<std::uint8_t, 16> kBuiltInKey = {0x4D, 0xC1, 0x7A, 0x52, 0x0E, 0x9B, 0x36, 0xF4,
-                                                      0xA8, 0x13, 0x6F, 0xD0, 0x27, 0x85, 0xBC, 0x59};
+// Key of the key derivation, a build setting (MARROWKIT_PRESSLE_TIME_KEY).
+// Every build that must read the ZIPs of another keeps the same value.
+constexpr std::array<std::uint8_t, 16> kDerivationKey = MARROWKIT_BUILD_PRESSLE_TIME_KEY_BYTES;
 
 constexpr std::int64_t kEpochMillisecondsSince1970 = 1419206400000;
 
 std::array<std::uint8_t, 16> derive_key(Uint128 system_id) {
   AesBlock block;
   for (int i = 0; i < 16; ++i) block[i] = static_cast<std::uint8_t>(system_id >> (8 * i));
-  AesBlock key = Aes128(kBuiltInKey).encrypt(block);
+  AesBlock key = Aes128(kDerivationKey).encrypt(block);
   explicit_bzero(block.data(), block.size());
   return key;
 }

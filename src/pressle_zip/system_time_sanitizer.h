@@ -4,7 +4,7 @@
 // a check bit that is always 0 (the stick parity bit); the 32 bits are
 // encrypted with FF1 (radix 2, the field's bit i as digit i) over AES-128,
 // the entry's CRC-32 in little-endian order being the tweak. The FF1 key is
-// the AES-128 encryption, under a built-in key, of the system ID written
+// the AES-128 encryption, under the configured derivation key, of the system ID written
 // least significant byte first. A field decrypted under another key or tweak
 // has its check bit set about half of the time.
 //
