@@ -77,8 +77,10 @@ void run_task(WalkItem& item, std::optional<StatusSender>& status_sender, const 
 
 }  // namespace
 
-void pack_file_task(WalkItem item, TaskPermits::Permit permit, std::optional<StatusSender> status_sender,
-                    const PackFileTaskShared& shared) {
+// The permit is held for the task's whole life and given back, with the
+// sender, as this returns.
+void pack_file_task(WalkItem item, [[maybe_unused]] TaskPermits::Permit permit,
+                    std::optional<StatusSender> status_sender, const PackFileTaskShared& shared) {
   try {
     if (shared.task_started) shared.task_started(*shared.permits);
     run_task(item, status_sender, shared);
@@ -89,7 +91,6 @@ void pack_file_task(WalkItem item, TaskPermits::Permit permit, std::optional<Sta
     shared.processing_error_flag->store(true, std::memory_order_relaxed);
     write_to_standard_error("Internal error: unknown exception\n");
   }
-  (void)permit;
 }
 
 }  // namespace marrowkit

@@ -94,8 +94,8 @@ std::expected<void, ProcessingError> process_pack(std::shared_ptr<const OsFilesy
       pack_file_task(std::move(state->item), std::move(state->permit), std::move(state->status_sender), shared);
     }));
   }
-  // Drop the walk (its directory handles) before waiting.
-  { FileIterator finished = std::move(walk); }
+  // Close the walk's directory handles before waiting.
+  { const FileIterator finished = std::move(walk); }
 
   // pack_file_task catches what its files throw; anything else ending a
   // task abnormally fails the run the same way.
