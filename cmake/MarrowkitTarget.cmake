@@ -7,7 +7,8 @@ function(marrowkit_sources var dir)
 endfunction()
 
 # marrowkit_test_binary(<name> <dir> <libs...>): one GoogleTest binary from
-# every tests/*.cc below <dir>, registered with CTest.
+# every tests/*.cc below <dir>, registered with CTest. Every test binary
+# links the shared test helpers (testing/).
 function(marrowkit_test_binary name dir)
   if(NOT MARROWKIT_BUILD_TESTS)
     return()
@@ -19,7 +20,7 @@ function(marrowkit_test_binary name dir)
   endif()
   add_executable(${name} ${tests})
   target_compile_options(${name} PRIVATE ${MARROWKIT_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARGN} marrowkit_testing GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     MARROWKIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MARROWKIT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

@@ -196,7 +196,7 @@ TEST(Program, PresentationAndFilterFollowTheEnvironmentAndFlags) {
 // The example pack of the repository, copied so that runs write their ZIP
 // outside the source tree.
 std::string copy_of_example_pack(const testing::TempDir& dir) {
-  const std::string pack = dir.path() + "/examples";
+  const std::string pack = dir.path().string() + "/examples";
   std::filesystem::copy(MARROWKIT_SOURCE_DIR "/examples", pack, std::filesystem::copy_options::recursive);
   std::filesystem::remove(pack + "/pack.zip");
   return pack;

@@ -40,7 +40,7 @@ struct Fixture {
   testing::MemoryFile title_out;
 
   RunServices services(RunFunction run) {
-    return RunServices{parser_with_output(dir.path() + "/pack.zip"), std::move(run), &clock, stdin_file.fd()};
+    return RunServices{parser_with_output(dir.path().string() + "/pack.zip"), std::move(run), &clock, stdin_file.fd()};
   }
   TerminalTitle title() { return TerminalTitle(TitleChannel::kStdoutEscape, title_out.fd(), title_out.fd()); }
 };
@@ -67,7 +67,7 @@ TEST(RunWithOptions, UnreadableOptionsTextExitsWithTwo) {
     std::string error;
   };
   const Case cases[] = {
-      {f.dir.path() + "/missing.toml", IoError::from_errno(ENOENT).text()},
+      {f.dir.path().string() + "/missing.toml", IoError::from_errno(ENOENT).text()},
       {"", IoError::from_errno(ENOENT).text()},
       {directory, IoError::from_errno(EISDIR).text()},
       {not_utf8, "stream did not contain valid UTF-8"},
@@ -131,9 +131,9 @@ TEST(RunWithOptions, SuccessLogsTheSummaryAtDebug) {
     return {};
   };
   testing::LogCapture log;
-  EXPECT_EQ(run_with_options(f.dir.path() + "/options.toml", f.title(), f.services(run)), 0) << log.text();
+  EXPECT_EQ(run_with_options(f.dir.path().string() + "/options.toml", f.title(), f.services(run)), 0) << log.text();
   const std::string text = log.text();
-  EXPECT_TRUE(text.starts_with("- Reading options from " + f.dir.path() +
+  EXPECT_TRUE(text.starts_with("- Reading options from " + f.dir.path().string() +
                                "/options.toml...\n- Options read. Processing pack...\n"))
       << text;
   EXPECT_TRUE(text.ends_with("# " + output + " generated, 1.000 MiB (10 pack files, 8 pack files stored, 2.005 s)\n"))
@@ -147,7 +147,7 @@ TEST(RunWithOptions, SummaryFollowsTheFilterAndTheOutputFile) {
     return {};
   };
   f.dir.write("options.toml", "x");
-  const OptionsSource source = f.dir.path() + "/options.toml";
+  const OptionsSource source = f.dir.path().string() + "/options.toml";
   {
     testing::LogCapture log;  // no output file
     EXPECT_EQ(run_with_options(source, f.title(), f.services(run)), 0);
@@ -189,7 +189,7 @@ TEST(RunWithOptions, ProcessingErrorLogsEveryQueuedNotificationFirst) {
       return std::unexpected(c.error);
     };
     testing::LogCapture log;
-    EXPECT_EQ(run_with_options(f.dir.path() + "/options.toml", f.title(), f.services(run)), 128);
+    EXPECT_EQ(run_with_options(f.dir.path().string() + "/options.toml", f.title(), f.services(run)), 128);
     const std::string text = log.text();
     EXPECT_TRUE(text.ends_with("! f99: broken\n" + c.line)) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '!'), 101);
@@ -204,7 +204,7 @@ TEST(RunWithOptions, FaultOfTheRunIsRethrownAfterTheQueuedNotifications) {
     internal_error("broken invariant");
   };
   testing::LogCapture log;
-  EXPECT_THROW(run_with_options(f.dir.path() + "/options.toml", f.title(), f.services(run)), InternalError);
+  EXPECT_THROW(run_with_options(f.dir.path().string() + "/options.toml", f.title(), f.services(run)), InternalError);
   EXPECT_TRUE(log.text().ends_with("- before the fault\n")) << log.text();
 }
 

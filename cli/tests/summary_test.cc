@@ -27,12 +27,12 @@ TEST(Summary, FormatsSizeCountsAndElapsedTime) {
 TEST(Summary, NamesTheOutputFileAndItsSize) {
   testing::TempDir dir;
   EXPECT_EQ(summary_output_part(dir.write("a.zip", std::string(1048576, 'x'))),
-            dir.path() + "/a.zip generated, 1.000 MiB");
+            dir.path().string() + "/a.zip generated, 1.000 MiB");
   EXPECT_EQ(summary_output_part(dir.write("b.zip", std::string(1572864 + 524, 'x'))),
-            dir.path() + "/b.zip generated, 1.500 MiB");
-  EXPECT_EQ(summary_output_part(dir.path() + "/missing.zip"), "Pack processed");
+            dir.path().string() + "/b.zip generated, 1.500 MiB");
+  EXPECT_EQ(summary_output_part(dir.path().string() + "/missing.zip"), "Pack processed");
   const std::string odd = dir.write("caf\xe9.zip", "");
-  EXPECT_EQ(summary_output_part(odd), dir.path() + "/caf\uFFFD.zip generated, 0.000 MiB");
+  EXPECT_EQ(summary_output_part(odd), dir.path().string() + "/caf\uFFFD.zip generated, 0.000 MiB");
 }
 
 }  // namespace

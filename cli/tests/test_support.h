@@ -1,6 +1,7 @@
 // Helpers of the front end's tests: in-memory files that stand for the
 // standard streams, a log capture behind the process-wide logging sink,
-// and a clock whose seconds pass without waiting.
+// and a clock whose seconds pass without waiting. The shared temporary
+// directory is available here as TempDir.
 #ifndef MARROWKIT_CLI_TESTS_TEST_SUPPORT_H_
 #define MARROWKIT_CLI_TESTS_TEST_SUPPORT_H_
 
@@ -15,8 +16,11 @@
 
 #include "cli/logger.h"
 #include "cli/status_clock.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit::cli::testing {
+
+using marrowkit::testing::TempDir;
 
 // An anonymous in-memory file, closed on destruction.
 class MemoryFile {
@@ -69,19 +73,6 @@ class TestClock final : public StatusClock {
   std::mutex mutex_;
   TimePoint now_ = start();
   std::vector<std::pair<TimePoint, std::function<void()>>> actions_;  // sorted by time
-};
-
-// A temporary directory removed with its content on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  // Writes `content` to `name` below the directory; returns its path.
-  std::string write(const std::string& name, std::string_view content) const;
-
- private:
-  std::string path_;
 };
 
 }  // namespace marrowkit::cli::testing

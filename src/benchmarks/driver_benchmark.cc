@@ -6,17 +6,15 @@
 // nearly in proportion to the workers.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "src/driver/run_driver.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -39,24 +37,20 @@ std::string model_text(unsigned seed) {
   return text;
 }
 
+// The pack, made once; removed with its directory when the program exits.
 const std::filesystem::path& bench_pack() {
+  static const testing::TempDir dir;
   static const std::filesystem::path root = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "marrowkit-bench-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    const std::filesystem::path dir = templ;
-    std::filesystem::create_directories(dir / "pack/assets/bench/models/block");
-    std::filesystem::create_directories(dir / "pack/assets/bench/font");
     for (int i = 0; i < kModels; ++i) {
-      std::ofstream(dir / ("pack/assets/bench/models/block/m" + std::to_string(i) + ".json")) << model_text(i);
+      dir.write("pack/assets/bench/models/block/m" + std::to_string(i) + ".json", model_text(i));
     }
     std::mt19937 random(7);
     for (int i = 0; i < kTables; ++i) {
       std::string table(1024, '\0');
       for (char& c : table) c = static_cast<char>(random() % 16);
-      std::ofstream(dir / ("pack/assets/bench/font/t" + std::to_string(i) + ".bin"), std::ios::binary) << table;
+      dir.write("pack/assets/bench/font/t" + std::to_string(i) + ".bin", table);
     }
-    std::atexit([] { std::filesystem::remove_all(root.parent_path()); });
-    return dir / "pack";
+    return dir.path() / "pack";
   }();
   return root;
 }

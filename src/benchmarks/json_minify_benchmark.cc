@@ -5,13 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
+#include "testing/files.h"
 
 namespace marrowkit {
 namespace {
@@ -23,8 +22,7 @@ std::vector<std::vector<std::uint8_t>> load_corpus() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
       const auto extension = entry.path().extension();
       if (!entry.is_regular_file() || (extension != ".json" && extension != ".mcmeta")) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      files.push_back(testing::read_file(entry.path()));
     }
     return files;
   }

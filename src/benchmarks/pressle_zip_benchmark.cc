@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "src/pressle_zip/pressle_zip.h"
+#include "testing/pack_file_streams.h"
 
 namespace marrowkit {
 namespace {
@@ -33,20 +34,6 @@ std::vector<std::uint8_t> json_text(std::size_t size, unsigned seed) {
   return {text.begin(), text.end()};
 }
 
-class OneChunk : public PackFileStream {
- public:
-  explicit OneChunk(SharedBytes data) : data_(std::move(data)) {}
-  std::optional<PackFileItem> next() override {
-    if (done_) return std::nullopt;
-    done_ = true;
-    return PackFileChunk{"Minified", data_};
-  }
-
- private:
-  SharedBytes data_;
-  bool done_ = false;
-};
-
 void run_add_file(benchmark::State& state, const std::vector<SharedBytes>& entries, std::uint8_t iterations) {
   const auto threads = static_cast<int>(state.range(0));
   std::uint64_t bytes = 0;
@@ -59,7 +46,7 @@ void run_add_file(benchmark::State& state, const std::vector<SharedBytes>& entri
     for (int t = 0; t < threads; ++t) {
       workers.emplace_back([&] {
         for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) {
-          OneChunk stream(entries[i]);
+          testing::ItemStream stream({PackFileChunk{"Minified", entries[i]}});
           if (!zip->add_file("entry/" + std::to_string(i), stream, false, entries[i].size())) std::abort();
         }
       });

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "src/lib.h"
-#include "src/vfs/tests/temp_dir.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
 
 std::string check(const std::string& content) {
-  auto result = check_pack_meta({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  auto result = check_pack_meta(testing::byte_span(content));
   return result ? "format " + std::to_string(*result) : result.error().text();
 }
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/vfs/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {

@@ -18,7 +18,7 @@
 #include "src/driver/tests/driver_test_support.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "src/util/internal_error.h"
-#include "src/vfs/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {

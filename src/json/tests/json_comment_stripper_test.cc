@@ -10,7 +10,7 @@ namespace {
 
 // Everything the stripper hands out, then "<end>" or "<invalid data>".
 std::string strip(const std::string& input, CommentSettings settings = {}) {
-  JsonCommentStripper stripper(json_test::bytes_of(input), settings);
+  JsonCommentStripper stripper(testing::byte_span(input), settings);
   std::string out;
   for (;;) {
     auto block = stripper.next_block();

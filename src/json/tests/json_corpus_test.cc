@@ -7,22 +7,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
+#include "testing/files.h"
 
 namespace marrowkit {
 namespace {
-
-std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(JsonCorpus, OutputReadsBackAsTheInputValue) {
   const char* root = std::getenv("MARROWKIT_JSON_CORPUS");
@@ -34,7 +28,7 @@ TEST(JsonCorpus, OutputReadsBackAsTheInputValue) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     const auto extension = entry.path().extension();
     if (!entry.is_regular_file() || (extension != ".json" && extension != ".mcmeta")) continue;
-    const std::vector<std::uint8_t> input = file_bytes(entry.path());
+    const std::vector<std::uint8_t> input = testing::read_file(entry.path());
     auto value = read_json_text(input, JsonSyntax::kStrict);
     ASSERT_TRUE(value.has_value()) << entry.path() << ": " << value.error().text();
 

@@ -8,7 +8,7 @@
 namespace marrowkit {
 namespace {
 
-using json_test::bytes_of;
+using testing::byte_span;
 using json_test::read_outcome;
 
 struct Case {
@@ -26,7 +26,7 @@ std::string nested_objects(int depth) {
 // Hands its bytes out one block of one byte at a time.
 class OneByteBlocks final : public JsonByteSource {
  public:
-  explicit OneByteBlocks(std::string_view text) : rest_(bytes_of(text)) {}
+  explicit OneByteBlocks(std::string_view text) : rest_(byte_span(text)) {}
   std::expected<std::span<const std::uint8_t>, IoError> next_block() override {
     if (rest_.empty()) return rest_;
     auto block = rest_.first(1);
@@ -149,7 +149,7 @@ TEST(JsonReader, ValuesAndTheNumberModel) {
   };
   for (const Case& c : cases) EXPECT_EQ(read_outcome(c.input, JsonSyntax::kStrict), c.outcome) << c.input;
 
-  auto integer = read_json_text(bytes_of("[7, -7, 7.0]"), JsonSyntax::kStrict);
+  auto integer = read_json_text(byte_span("[7, -7, 7.0]"), JsonSyntax::kStrict);
   ASSERT_TRUE(integer.has_value());
   const JsonArray& numbers = *integer->get_if<JsonArray>();
   EXPECT_TRUE(numbers[0].is<std::uint64_t>());
@@ -161,7 +161,7 @@ TEST(JsonReader, RepeatedKeyKeepsFirstPositionAndLastValueInLargeObjects) {
   std::string text = "{";
   for (int i = 0; i < 100; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
   text += "\"k50\":\"last\"}";
-  auto value = read_json_text(bytes_of(text), JsonSyntax::kStrict);
+  auto value = read_json_text(byte_span(text), JsonSyntax::kStrict);
   ASSERT_TRUE(value.has_value());
   const JsonObject& object = *value->get_if<JsonObject>();
   ASSERT_EQ(object.size(), 100u);
@@ -191,7 +191,7 @@ TEST(JsonReader, CommentsAreSpacesAndStripperErrorsAreInvalidData) {
   };
   for (const Case& c : cases) EXPECT_EQ(read_outcome(c.input, JsonSyntax::kWithComments), c.outcome) << c.input;
 
-  auto stray = read_json_text(bytes_of("[1/2]"), JsonSyntax::kWithComments);
+  auto stray = read_json_text(byte_span("[1/2]"), JsonSyntax::kWithComments);
   ASSERT_FALSE(stray.has_value());
   ASSERT_TRUE(stray.error().io_error().has_value());
   EXPECT_EQ(stray.error().io_error()->kind(), IoErrorKind::kInvalidData);

@@ -3,23 +3,19 @@
 #define MARROWKIT_SRC_JSON_TESTS_JSON_TEST_SUPPORT_H_
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
+#include "testing/files.h"
 
 namespace marrowkit::json_test {
 
-inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // The reader's result as text: the compact output, or "error: " + message.
 inline std::string read_outcome(std::string_view text, JsonSyntax syntax) {
-  auto value = read_json_text(bytes_of(text), syntax);
+  auto value = read_json_text(testing::byte_span(text), syntax);
   if (!value) return "error: " + value.error().text();
   std::vector<std::uint8_t> out;
   write_json(*value, JsonStyle::kCompact, out);

@@ -75,7 +75,7 @@ TEST(JsonWriter, CompactAndPrettyForms) {
 }
 
 TEST(JsonWriter, PrettyOutputOfCrLfInputHasLineFeedsOnly) {
-  const auto value = read_json_text(json_test::bytes_of("{\r\n  \"a\": [\r\n    1\r\n  ]\r\n}\r\n"), JsonSyntax::kStrict);
+  const auto value = read_json_text(testing::byte_span("{\r\n  \"a\": [\r\n    1\r\n  ]\r\n}\r\n"), JsonSyntax::kStrict);
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(written(*value, JsonStyle::kPretty), "{\n  \"a\": [\n    1\n  ]\n}");
 }

@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "testing/files.h"
 
 namespace marrowkit {
 namespace {
@@ -391,23 +391,16 @@ TEST(OptionsReader, SkipsALeadingByteOrderMark) {
   EXPECT_EQ(*marked, *plain);
 }
 
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The options files shown to users must stay valid.
 TEST(OptionsReader, ReadsTheShippedExampleOptionsFiles) {
-  const std::string example = file_text(MARROWKIT_SOURCE_DIR "/examples/options.toml");
+  const std::string example = testing::read_text_file(MARROWKIT_SOURCE_DIR "/examples/options.toml");
   const auto options = read(example);
   ASSERT_TRUE(options) << options.error().text();
   EXPECT_EQ(options->pack_directory, ".");
   EXPECT_EQ(options->global_options.output_file_path, "pack.zip");
   EXPECT_FALSE(options->file_options.empty());
 
-  const std::string readme = file_text(MARROWKIT_SOURCE_DIR "/README.md");
+  const std::string readme = testing::read_text_file(MARROWKIT_SOURCE_DIR "/README.md");
   const std::size_t begin = readme.find("```toml\n");
   ASSERT_NE(begin, std::string::npos);
   const std::size_t end = readme.find("```", begin + 8);

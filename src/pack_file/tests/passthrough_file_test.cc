@@ -8,7 +8,7 @@
 
 #include "src/util/help_link.h"
 #include "src/util/internal_error.h"
-#include "src/vfs/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {

@@ -11,6 +11,7 @@
 #include "src/pressle_zip/temporary_file.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "src/pressle_zip/write_all.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -23,7 +24,7 @@ class SpooledFileTest : public ::testing::Test {
  protected:
   void TearDown() override { EXPECT_TRUE(tmpdir_.entries().empty()); }
 
-  testing::ScratchDirectory tmpdir_{/*as_tmpdir=*/true};
+  testing::TempDir tmpdir_{/*as_tmpdir=*/true};
 };
 
 Bytes filled(std::size_t size, std::uint8_t first = 1) {

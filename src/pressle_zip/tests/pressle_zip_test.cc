@@ -12,6 +12,9 @@
 
 #include "src/pressle_zip/entry_size.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "testing/command.h"
+#include "testing/pack_file_streams.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -79,7 +82,7 @@ const CentralEntry& entry_named(const testing::ArchiveLayout& layout, std::strin
 }
 
 TEST(PressleZip, ArchiveIsReadByUnzipPythonAndJavaWhereverItSpools) {
-  testing::ScratchDirectory directory(/*as_tmpdir=*/true);
+  testing::TempDir directory(/*as_tmpdir=*/true);
   const std::vector<TestEntry> entries = {
       {"empty.txt", {}},
       {"sounds/noise.bin", testing::random_bytes(20'000, 1)},
@@ -121,7 +124,7 @@ TEST(PressleZip, ArchiveIsReadByUnzipPythonAndJavaWhereverItSpools) {
 }
 
 TEST(PressleZip, StoresWhenCompressionIsOffSkippedOrNotStrictlySmaller) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   struct Case {
     std::uint8_t iterations;
     bool skip_compression;
@@ -185,7 +188,7 @@ Bytes crc_twin(const Bytes& data) {
 }
 
 TEST(PressleZip, DeduplicationSharesTheLocalHeaderOfIdenticalStoredBytesOnly) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   const Bytes text = testing::letter_noise(3000, 7);
   const Bytes twin = crc_twin(text);
   ASSERT_NE(twin, text);
@@ -223,7 +226,7 @@ TEST(PressleZip, DeduplicationSharesTheLocalHeaderOfIdenticalStoredBytesOnly) {
 }
 
 TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   for (const bool deduplication : {false, true}) {
     PressleZipSettings settings = fast_settings();
     settings.enable_deduplication = deduplication;
@@ -246,7 +249,7 @@ TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
 }
 
 TEST(PressleZip, DataEndsAtTheFirstErrorItem) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   auto zip = new_zip(fast_settings());
   testing::ItemStream stream({
       PackFileChunk{"Minified", SharedBytes::copy_of("ab")},
@@ -261,7 +264,7 @@ TEST(PressleZip, DataEndsAtTheFirstErrorItem) {
 }
 
 TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   for (const std::size_t count : {std::size_t{65535}, std::size_t{65536}}) {
     auto zip = new_zip(fast_settings());
     for (std::size_t i = 0; i < count; ++i) {
@@ -281,7 +284,7 @@ TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
 }
 
 TEST(PressleZip, AnEmptyArchiveIsTheEndRecordAlone) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   auto zip = new_zip(fast_settings());
   ASSERT_TRUE(zip->finish(directory.path() / "empty.zip").has_value());
   Bytes expected(22, 0);
@@ -290,7 +293,7 @@ TEST(PressleZip, AnEmptyArchiveIsTheEndRecordAlone) {
 }
 
 TEST(PressleZip, ConcurrentAddsFromManyThreadsAllLand) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   PressleZipSettings settings = fast_settings(64 * 1024);
   settings.enable_deduplication = true;
   auto zip = new_zip(settings);
@@ -313,7 +316,7 @@ TEST(PressleZip, ConcurrentAddsFromManyThreadsAllLand) {
 }
 
 TEST(PressleZip, AFailureWhileFinishingLeavesThePreviousOutputIntact) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   const auto output = directory.path() / "pack.zip";
   const Bytes previous = testing::bytes_of("the previous run's archive");
   const auto fail_with = [](int code) {
@@ -370,7 +373,7 @@ TEST(PressleZip, AFailureWhileFinishingLeavesThePreviousOutputIntact) {
 }
 
 TEST(PressleZip, AnOutputPathThatIsALinkReplacesTheFileItPointsAt) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   const auto target = directory.path() / "real.zip";
   const auto link = directory.path() / "pack.zip";
   testing::write_file(target, testing::bytes_of("old"));
@@ -384,7 +387,7 @@ TEST(PressleZip, AnOutputPathThatIsALinkReplacesTheFileItPointsAt) {
 }
 
 TEST(PressleZip, AMissingOutputDirectoryFailsWithTheSystemsError) {
-  testing::ScratchDirectory directory;
+  testing::TempDir directory;
   auto zip = new_zip(fast_settings());
   const auto finished = zip->finish(directory.path() / "missing" / "pack.zip");
   ASSERT_FALSE(finished.has_value());

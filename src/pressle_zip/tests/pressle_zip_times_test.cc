@@ -13,6 +13,9 @@
 #include "src/pressle_zip/pressle_zip.h"
 #include "src/pressle_zip/system_id.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "testing/command.h"
+#include "testing/pack_file_streams.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -133,7 +136,7 @@ std::vector<std::string> java_reads(const std::vector<std::filesystem::path>& ar
 
 TEST(PressleZipObfuscation, JavaReadsEveryEntryLikeInAPedanticArchive) {
   if (std::string(MARROWKIT_JAVA).empty()) GTEST_SKIP() << "no Java runtime";
-  testing::ScratchDirectory scratch(true);
+  testing::TempDir scratch(/*as_tmpdir=*/true);
   std::vector<std::filesystem::path> archives = {scratch.path() / "pedantic.zip"};
   write_pack(settings_at(ZipSpecConformanceLevel::kPedantic), archives[0]);
 
@@ -171,7 +174,7 @@ TEST(PressleZipObfuscation, JavaReadsEveryEntryLikeInAPedanticArchive) {
 }
 
 TEST(PressleZipTimes, ArchiveWrittenAtHighGivesBackEveryProcessingTime) {
-  testing::ScratchDirectory scratch(true);
+  testing::TempDir scratch(/*as_tmpdir=*/true);
   const auto first = scratch.path() / "first.zip";
   const SystemTime before = now();
   write_pack(settings_at(ZipSpecConformanceLevel::kHigh), first);
@@ -216,7 +219,7 @@ TEST(PressleZipTimes, ArchiveWrittenAtHighGivesBackEveryProcessingTime) {
 }
 
 TEST(PressleZipTimes, ForeignKeyOrObfuscationStateNeverGivesCopies) {
-  testing::ScratchDirectory scratch(true);
+  testing::TempDir scratch(/*as_tmpdir=*/true);
   const auto high = scratch.path() / "high.zip";
   write_pack(settings_at(ZipSpecConformanceLevel::kHigh), high);
   PressleZipSettings disregard_settings = settings_at(ZipSpecConformanceLevel::kDisregard);
@@ -262,7 +265,7 @@ TEST(PressleZipTimes, ForeignKeyOrObfuscationStateNeverGivesCopies) {
 }
 
 TEST(PressleZipTimes, ObfuscatedArchiveIsReusedByAnObfuscatingRun) {
-  testing::ScratchDirectory scratch(true);
+  testing::TempDir scratch(/*as_tmpdir=*/true);
   PressleZipSettings settings = settings_at(ZipSpecConformanceLevel::kDisregard);
   settings.obfuscation_discretion_percentage = 37;
   settings.size_increasing_obfuscation = true;
@@ -292,7 +295,7 @@ TEST(PressleZipTimes, ObfuscatedArchiveIsReusedByAnObfuscatingRun) {
 
 TEST(PressleZipTimes, ProcessCipherIsUsedWithoutAnInjectedOne) {
   ::setenv("MARROWKIT_SYSTEM_ID", "{8c1d5f0e-3b7a-4e29-a6d4-91f2c0b8e735}", 0);
-  testing::ScratchDirectory scratch(true);
+  testing::TempDir scratch(/*as_tmpdir=*/true);
   const auto first = scratch.path() / "first.zip";
   write_pack(settings_at(ZipSpecConformanceLevel::kBalanced), first, nullptr);
   ASSERT_TRUE(SystemId::get_if_computed().has_value());

@@ -5,12 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "src/pressle_zip/obfuscation_engine.h"
+#include "testing/files.h"
 
 namespace marrowkit {
 namespace {
@@ -376,10 +376,7 @@ TEST(PreviousZipSource, OpensRegularFilesOnly) {
   Zip zip;
   zip.entries = {{.name = "a", .data = std::string(20000, 'x')}, {.name = "b", .data = "y"}};
   const std::vector<std::uint8_t> bytes = build(zip);
-  {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  testing::write_file(path, bytes);
   auto source = PreviousZipSource::open_file(path);
   ASSERT_TRUE(source.has_value()) << source.error().text();
   const auto index = read_previous_zip(**source, {}, test_cipher);

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
+
+#include "testing/command.h"
 
 namespace marrowkit::testing {
 namespace {
@@ -21,51 +19,6 @@ std::uint64_t le(const Bytes& bytes, std::size_t at, int width) {
 }
 
 }  // namespace
-
-ScratchDirectory::ScratchDirectory(bool as_tmpdir) : as_tmpdir_(as_tmpdir) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "marrowkit-zip-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  if (as_tmpdir_) {
-    if (const char* previous = std::getenv("TMPDIR")) previous_tmpdir_ = previous;
-    setenv("TMPDIR", path_.c_str(), 1);
-  }
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  if (as_tmpdir_) {
-    if (previous_tmpdir_) {
-      setenv("TMPDIR", previous_tmpdir_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::string> ScratchDirectory::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::optional<PackFileItem> ItemStream::next() {
-  if (next_ >= items_.size()) return std::nullopt;
-  return std::move(items_[next_++]);
-}
-
-ItemStream chunked_stream(const Bytes& data, std::size_t chunk_size) {
-  std::vector<PackFileItem> items;
-  for (std::size_t at = 0; at < data.size(); at += chunk_size) {
-    const std::size_t n = std::min(chunk_size, data.size() - at);
-    items.emplace_back(PackFileChunk{"Copied", SharedBytes(Bytes(data.begin() + at, data.begin() + at + n))});
-  }
-  return ItemStream(std::move(items));
-}
-
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes random_bytes(std::size_t size, std::uint64_t seed) {
   std::mt19937_64 generator(seed);
@@ -81,41 +34,8 @@ Bytes letter_noise(std::size_t size, std::uint64_t seed) {
   return bytes;
 }
 
-Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::filesystem::path& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
 std::uint32_t crc32_of(const Bytes& data) {
   return static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
-}
-
-std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-CommandResult run_command(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  std::string output;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 std::string size_and_crc(const Bytes& data) {

@@ -11,6 +11,7 @@
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "src/pressle_zip/zopfli_iteration_model.h"
 #include "src/pressle_zip/zopfli_raw_deflater.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -77,7 +78,7 @@ std::optional<Bytes> deflate_spooled(const Bytes& data, std::uint64_t limit, int
 }
 
 TEST(ZopfliRawDeflate, PiecesGiveTheOutputOfOneCallOverAllOfTheData) {
-  testing::ScratchDirectory tmpdir(/*as_tmpdir=*/true);
+  testing::TempDir tmpdir(/*as_tmpdir=*/true);
   // Two pieces, with matches that reach back across the boundary; read
   // from and written to spilled stores.
   const Bytes data = testing::letter_noise(kZopfliPieceSize + 150'000, 3);

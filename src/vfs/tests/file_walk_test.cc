@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "src/vfs/os_fs.h"
-#include "src/vfs/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "src/vfs/tests/temp_dir.h"
 #include "src/vfs/unique_fd.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "src/pack_file/command_function_file/command_function_file.h"
-#include "src/pack_file/line_reader/tests/stream_test_support.h"
+#include "testing/pack_file_streams.h"
 
 namespace marrowkit {
 namespace {

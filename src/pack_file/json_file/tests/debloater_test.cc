@@ -10,7 +10,7 @@ namespace marrowkit {
 namespace {
 
 std::string debloated(const std::string& text, BloatList list) {
-  auto document = read_json_text(json_test::bytes_of(text), JsonSyntax::kStrict);
+  auto document = read_json_text(testing::byte_span(text), JsonSyntax::kStrict);
   EXPECT_TRUE(document.has_value()) << text;
   if (!document) return {};
   debloat_json_model(*document, list);

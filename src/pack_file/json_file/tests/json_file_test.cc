@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/pack_file/json_file/json_file.h"
+#include "testing/pack_file_streams.h"
 
 namespace marrowkit {
 namespace {
@@ -15,28 +16,6 @@ constexpr JsonFileOptions kStrictPretty{.minify_json = false, .delete_bloat_keys
 constexpr JsonFileOptions kStrictMinify{.minify_json = true, .delete_bloat_keys = true,
                                         .always_allow_json_comments = false};
 
-// Hands out its bytes in reads of at most 3 bytes, then fails or ends;
-// counts the reads.
-class ScriptedReader final : public ByteReader {
- public:
-  ScriptedReader(std::string bytes, bool fail_at_end, int* reads)
-      : bytes_(std::move(bytes)), fail_at_end_(fail_at_end), reads_(reads) {}
-  std::expected<std::size_t, IoError> read(std::span<std::uint8_t> out) override {
-    ++*reads_;
-    if (position_ == bytes_.size() && fail_at_end_) return std::unexpected(IoError::from_errno(EIO));
-    const std::size_t n = std::min({out.size(), bytes_.size() - position_, std::size_t{3}});
-    std::copy_n(bytes_.data() + position_, n, out.data());
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  bool fail_at_end_;
-  int* reads_;
-  std::size_t position_ = 0;
-};
-
 struct Outcome {
   std::string status_or_error;
   std::string data;
@@ -45,7 +24,8 @@ struct Outcome {
 Outcome process(const std::string& input, AssetType type, JsonFileOptions options, bool fail_at_end = false) {
   int reads = 0;
   OptimizedPackFile file =
-      JsonFile(std::make_unique<ScriptedReader>(input, fail_at_end, &reads), input.size(), type, options).process();
+      JsonFile(std::make_unique<testing::PieceByteReader>(input, 3, fail_at_end, &reads), input.size(), type, options)
+          .process();
   EXPECT_EQ(reads, 0);
   EXPECT_FALSE(file.is_compressed);
   auto item = file.optimized_data->next();
@@ -129,8 +109,7 @@ TEST(JsonFile, CanonicalExtensionDropsTheCommentsMark) {
       {kGenericJson, std::nullopt},
   };
   for (const Case& c : cases) {
-    int reads = 0;
-    const auto file = JsonFile(std::make_unique<ScriptedReader>("{}", false, &reads), 2, c.type, kDefaults).process();
+    const auto file = JsonFile(testing::reader_of("{}", 3), 2, c.type, kDefaults).process();
     EXPECT_EQ(file.canonical_extension, c.extension) << asset_type_name(c.type);
   }
 }

@@ -5,7 +5,7 @@
 
 #include "src/pack_file/legacy_lang_file/java_format_specifiers.h"
 #include "src/pack_file/legacy_lang_file/legacy_lang_file.h"
-#include "src/pack_file/line_reader/tests/stream_test_support.h"
+#include "testing/pack_file_streams.h"
 
 namespace marrowkit {
 namespace {

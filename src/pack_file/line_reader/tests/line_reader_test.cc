@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "src/pack_file/line_reader/line_number.h"
-#include "src/pack_file/line_reader/tests/stream_test_support.h"
 #include "src/pack_file/line_reader/text_line_reader.h"
 #include "src/pack_file/line_reader/white_space.h"
+#include "testing/pack_file_streams.h"
 
 namespace marrowkit {
 namespace {

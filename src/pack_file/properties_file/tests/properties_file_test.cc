@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -12,9 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "src/pack_file/line_reader/tests/stream_test_support.h"
 #include "src/pack_file/properties_file/java_properties_reader.h"
 #include "src/pack_file/properties_file/properties_file.h"
+#include "testing/command.h"
+#include "testing/files.h"
+#include "testing/pack_file_streams.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -103,16 +103,11 @@ std::vector<fs::path> jdk_properties_files() {
   return {found.begin(), found.end()};
 }
 
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(PropertiesFile, ValidationCopiesRealJavaFilesUnchanged) {
   const auto files = jdk_properties_files();
   if (files.empty()) GTEST_SKIP() << "no JDK properties files on this machine";
   for (const fs::path& path : files) {
-    std::string bytes = file_bytes(path);
+    std::string bytes = testing::read_text_file(path);
     const Items items = run(bytes, false);
     if (bytes.starts_with(kBom)) bytes.erase(0, kBom.size());
     EXPECT_EQ(items, Items{"Validated and copied|" + bytes}) << path;
@@ -209,7 +204,7 @@ std::string loaded_form(const std::string& input) {
     return std::pair(units, out);
   };
   std::map<std::u16string, std::pair<std::string, std::string>> pairs;
-  JavaPropertiesReader reader({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()});
+  JavaPropertiesReader reader(testing::byte_span(input));
   while (auto item = reader.next()) {
     if (!*item) return "ERROR " + item->error().description;
     auto [key_units, key_hex] = utf16_hex((*item)->key);
@@ -235,34 +230,27 @@ TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
     all_bytes += static_cast<char>(b);
   }
   inputs.push_back(all_bytes);
-  for (const fs::path& path : jdk_properties_files()) inputs.push_back(file_bytes(path));
+  for (const fs::path& path : jdk_properties_files()) inputs.push_back(testing::read_text_file(path));
   for (std::string& input : generated_inputs(300)) inputs.push_back(std::move(input));
 
-  std::string directory_template = (fs::temp_directory_path() / "marrowkit-properties-XXXXXX").string();
-  ASSERT_NE(mkdtemp(directory_template.data()), nullptr);
-  const fs::path directory = directory_template;
+  const testing::TempDir directory;
   std::vector<std::string> expected(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "case-%04zu", i);
     expected[i] = loaded_form(inputs[i]);
-    std::ofstream(directory / (std::string(name) + ".in"), std::ios::binary) << inputs[i];
-    std::ofstream(directory / (std::string(name) + ".out"), std::ios::binary) << minified(inputs[i]);
+    directory.write(std::string(name) + ".in", inputs[i]);
+    directory.write(std::string(name) + ".out", minified(inputs[i]));
   }
 
-  const std::string command = "'" + std::string(MARROWKIT_JAVA) + "' -cp '" + MARROWKIT_JAVA_CLASSES_DIR +
-                              "' MarrowkitPropertiesLoadChecker '" + directory.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = pclose(pipe);
-  fs::remove_all(directory);
-  ASSERT_EQ(status, 0) << output;
+  const testing::CommandResult result =
+      testing::run_command(testing::shell_quote(MARROWKIT_JAVA) + " -cp " +
+                           testing::shell_quote(MARROWKIT_JAVA_CLASSES_DIR) + " MarrowkitPropertiesLoadChecker " +
+                           testing::shell_quote(directory.path().string()));
+  ASSERT_EQ(result.exit_status, 0) << result.output;
 
   std::map<std::string, std::string> loaded;
-  std::istringstream lines(output);
+  std::istringstream lines(result.output);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t tab = line.find('\t');
     loaded[line.substr(0, tab)] = line.substr(tab + 1);

@@ -6,6 +6,7 @@
 #include "src/pack_file/properties_file/java_properties_reader.h"
 #include "src/pack_file/properties_file/java_properties_writer.h"
 #include "src/pack_file/properties_file/windows_1252.h"
+#include "testing/files.h"
 
 namespace marrowkit {
 namespace {
@@ -34,7 +35,7 @@ std::string utf8(std::u32string_view text) {
 
 // Pairs as "key=value" in UTF-8, an error as "!description@line".
 std::vector<std::string> read_all(std::string_view text) {
-  JavaPropertiesReader reader({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  JavaPropertiesReader reader(testing::byte_span(text));
   std::vector<std::string> out;
   while (auto item = reader.next()) {
     out.push_back(*item ? utf8((*item)->key) + "=" + utf8((*item)->value)

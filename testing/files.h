@@ -1,0 +1,32 @@
+// Whole-file reads and writes for tests and benchmarks, and the bytes of a
+// text. A file that cannot be opened reads as empty; the comparison that
+// follows shows it.
+#ifndef MARROWKIT_TESTING_FILES_H_
+#define MARROWKIT_TESTING_FILES_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marrowkit::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A copy of the text's bytes.
+Bytes bytes_of(std::string_view text);
+// The text's bytes in place: valid while `text` is.
+inline std::span<const std::uint8_t> byte_span(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Bytes read_file(const std::filesystem::path& path);
+std::string read_text_file(const std::filesystem::path& path);
+// Replaces the file's content with `data`.
+void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> data);
+
+}  // namespace marrowkit::testing
+
+#endif  // MARROWKIT_TESTING_FILES_H_
