@@ -4,10 +4,9 @@
 #include <utility>
 
 #include "src/pack_file/command_function_file/command_function_file_error.h"
-#include "src/pack_file/line_reader/byte_order_mark.h"
 #include "src/pack_file/line_reader/kept_line.h"
 #include "src/pack_file/line_reader/line_number.h"
-#include "src/pack_file/line_reader/text_line_reader.h"
+#include "src/pack_file/line_reader/numbered_line_reader.h"
 #include "src/pack_file/line_reader/white_space.h"
 
 namespace marrowkit {
@@ -22,14 +21,11 @@ class CommandFunctionFileStream : public PackFileStream {
     for (;;) {
       auto item = lines_.next();
       if (!item) return std::nullopt;
-      const LineNumber line = line_;
-      line_.advance();
       if (!*item) return error(CommandFunctionFileError::TextLineRead{std::move(item->error())});
 
-      TextLine& read = **item;
-      const std::size_t skip = line.value() == 1u && read.text().starts_with(kUtf8ByteOrderMark)
-                                   ? kUtf8ByteOrderMark.size()
-                                   : 0;
+      TextLine& read = (*item)->line;
+      const LineNumber line = (*item)->number;
+      const std::size_t skip = (*item)->byte_order_mark;
       const std::string_view trimmed = trim_white_space(read.text().substr(skip));
       if (trimmed.empty() || trimmed.starts_with('#')) {
         if (minify_) continue;
@@ -47,8 +43,7 @@ class CommandFunctionFileStream : public PackFileStream {
     return {PackFileError::Variant::kCommandFunctionFile, error.text()};
   }
 
-  TextLineReader lines_;
-  LineNumber line_;
+  NumberedLineReader lines_;
   bool minify_;
 };
 

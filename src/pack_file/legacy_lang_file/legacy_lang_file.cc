@@ -7,10 +7,9 @@
 
 #include "src/pack_file/legacy_lang_file/java_format_specifiers.h"
 #include "src/pack_file/legacy_lang_file/legacy_lang_file_error.h"
-#include "src/pack_file/line_reader/byte_order_mark.h"
 #include "src/pack_file/line_reader/kept_line.h"
 #include "src/pack_file/line_reader/line_number.h"
-#include "src/pack_file/line_reader/text_line_reader.h"
+#include "src/pack_file/line_reader/numbered_line_reader.h"
 #include "src/pack_file/line_reader/white_space.h"
 
 namespace marrowkit {
@@ -28,15 +27,11 @@ class LegacyLanguageFileStream : public PackFileStream {
     for (;;) {
       auto item = lines_.next();
       if (!item) return std::nullopt;
-      const LineNumber line = line_;
-      line_.advance();
       if (!*item) return error(LegacyLanguageFileError::TextLineRead{std::move(item->error())});
 
-      TextLine& read = **item;
-      const std::size_t skip =
-          strip_bom_ && line.value() == 1u && read.text().starts_with(kUtf8ByteOrderMark)
-              ? kUtf8ByteOrderMark.size()
-              : 0;
+      TextLine& read = (*item)->line;
+      const LineNumber line = (*item)->number;
+      const std::size_t skip = strip_bom_ ? (*item)->byte_order_mark : 0;
       const std::string_view text = read.text().substr(skip);
       if (text.starts_with('#')) {
         if (minify_) continue;
@@ -65,8 +60,7 @@ class LegacyLanguageFileStream : public PackFileStream {
     return {PackFileError::Variant::kLegacyLanguageFile, error.text()};
   }
 
-  TextLineReader lines_;
-  LineNumber line_;
+  NumberedLineReader lines_;
   bool minify_;
   bool strip_bom_;
   std::string kept_status_;
