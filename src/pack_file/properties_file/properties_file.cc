@@ -1,11 +1,12 @@
 #include "src/pack_file/properties_file/properties_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "src/pack_file/line_reader/byte_order_mark.h"
 #include "src/pack_file/properties_file/java_properties_reader.h"
 #include "src/pack_file/properties_file/java_properties_writer.h"
 #include "src/pack_file/properties_file/properties_file_error.h"
@@ -34,9 +35,9 @@ class PropertiesFileStream : public PackFileStream {
     }
     reader_.reset();
 
-    static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-    if (input.size() >= 3 && std::memcmp(input.data(), kByteOrderMark, 3) == 0) {
-      input.erase(input.begin(), input.begin() + 3);
+    const auto* text = reinterpret_cast<const char*>(input.data());
+    if (std::string_view(text, input.size()).starts_with(kUtf8ByteOrderMark)) {
+      input.erase(input.begin(), input.begin() + kUtf8ByteOrderMark.size());
     }
     JavaPropertiesReader properties(input);
     if (!minify_) {
