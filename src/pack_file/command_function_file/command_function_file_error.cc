@@ -1,19 +1,13 @@
 #include "src/pack_file/command_function_file/command_function_file_error.h"
 
+#include "src/util/overloaded.h"
+
 namespace marrowkit {
-namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 std::string CommandFunctionFileError::text() const {
   return std::visit(
       Overloaded{
-          [](const TextLineRead& e) { return "Error while reading a line: " + e.error.text(); },
+          [](const TextLineRead& e) { return e.text(); },
           [](const GratuitousLeadingSlash& e) {
             return "Format error: Gratuitous leading slash in command at line " + e.line.text() +
                    ". Please remove it";
@@ -29,7 +23,7 @@ std::string CommandFunctionFileError::text() const {
 std::string CommandFunctionFileError::debug_text() const {
   return std::visit(
       Overloaded{
-          [](const TextLineRead& e) { return "TextLineRead(" + e.error.debug_text() + ")"; },
+          [](const TextLineRead& e) { return e.debug_text(); },
           [](const GratuitousLeadingSlash& e) { return "GratuitousLeadingSlash(" + e.line.debug_text() + ")"; },
           [](const DoubleSlashComment& e) { return "DoubleSlashComment(" + e.line.debug_text() + ")"; },
       },

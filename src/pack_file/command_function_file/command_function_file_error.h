@@ -10,15 +10,13 @@
 #include <variant>
 
 #include "src/pack_file/line_reader/line_number.h"
-#include "src/pack_file/line_reader/line_reader_error.h"
+#include "src/pack_file/line_reader/text_line_read.h"
 
 namespace marrowkit {
 
 class CommandFunctionFileError {
  public:
-  struct TextLineRead {
-    LineReaderError error;
-  };
+  using TextLineRead = marrowkit::TextLineRead;
   struct GratuitousLeadingSlash {
     LineNumber line;
   };

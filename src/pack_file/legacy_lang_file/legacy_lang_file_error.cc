@@ -1,14 +1,8 @@
 #include "src/pack_file/legacy_lang_file/legacy_lang_file_error.h"
 
+#include "src/util/overloaded.h"
+
 namespace marrowkit {
-namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 std::string LegacyLanguageFileError::text() const {
   return std::visit(
@@ -22,7 +16,7 @@ std::string LegacyLanguageFileError::text() const {
           [](const InvalidFormatString& e) {
             return "Format error: Invalid format string in value of line " + e.line.text();
           },
-          [](const TextLineRead& e) { return "Error while reading a line: " + e.error.text(); },
+          [](const TextLineRead& e) { return e.text(); },
       },
       value_);
 }
@@ -35,7 +29,7 @@ std::string LegacyLanguageFileError::debug_text() const {
             return "DuplicateKey(\"" + e.key + "\", " + e.line.debug_text() + ")";
           },
           [](const InvalidFormatString& e) { return "InvalidFormatString(" + e.line.debug_text() + ")"; },
-          [](const TextLineRead& e) { return "TextLineRead(" + e.error.debug_text() + ")"; },
+          [](const TextLineRead& e) { return e.debug_text(); },
       },
       value_);
 }

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "src/pack_file/line_reader/line_number.h"
-#include "src/pack_file/line_reader/line_reader_error.h"
+#include "src/pack_file/line_reader/text_line_read.h"
 
 namespace marrowkit {
 
@@ -26,9 +26,7 @@ class LegacyLanguageFileError {
   struct InvalidFormatString {
     LineNumber line;
   };
-  struct TextLineRead {
-    LineReaderError error;
-  };
+  using TextLineRead = marrowkit::TextLineRead;
   using Value = std::variant<MissingSeparator, DuplicateKey, InvalidFormatString, TextLineRead>;
 
   template <typename Alternative>
