@@ -125,30 +125,11 @@ PreviousZipParseError PreviousZipParseError::io(const IoError& error) {
 }
 
 std::string utf8_decoding_error_text(std::string_view bytes) {
-  const std::size_t index = valid_utf8_prefix(bytes);
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
-  std::size_t need = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // bounds of the second byte
-  const std::uint8_t lead = index < bytes.size() ? byte(index) : 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  std::size_t bad = 1;
-  for (std::size_t k = 1; k < need; ++k) {
-    if (index + k >= bytes.size()) return "incomplete utf-8 byte sequence from index " + std::to_string(index);
-    const std::uint8_t lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-    if (byte(index + k) < lo || byte(index + k) > hi) break;
-    bad = k + 1;
-  }
-  return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " + std::to_string(index);
+  // Well-formed bytes (never asked about) read as one bad byte at their end.
+  const Utf8Error error = first_utf8_error(bytes).value_or(Utf8Error{bytes.size(), 1});
+  if (!error.error_length) return "incomplete utf-8 byte sequence from index " + std::to_string(error.valid_up_to);
+  return "invalid utf-8 sequence of " + std::to_string(*error.error_length) + " bytes from index " +
+         std::to_string(error.valid_up_to);
 }
 
 std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(

@@ -5,12 +5,20 @@
 namespace marrowkit {
 namespace {
 
-// Length of the well-formed sequence at `bytes[i]`, or 0 with `*bad` set to
-// the length of the maximal ill-formed subsequence there (at least 1).
-std::size_t sequence_length(std::string_view bytes, std::size_t i, std::size_t* bad) {
+// The sequence at `bytes[i]`: its length when well-formed, else 0 with the
+// length of the maximal ill-formed subsequence there (at least 1), and
+// whether that subsequence runs into the end of `bytes` (more bytes could
+// still complete it).
+struct Sequence {
+  std::size_t length = 0;
+  std::size_t bad = 0;
+  bool cut = false;
+};
+
+Sequence sequence_at(std::string_view bytes, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
   const std::uint8_t lead = byte(i);
-  if (lead < 0x80) return 1;
+  if (lead < 0x80) return {.length = 1};
   std::size_t need;
   std::uint8_t low = 0x80, high = 0xBF;  // bounds of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -24,29 +32,33 @@ std::size_t sequence_length(std::string_view bytes, std::size_t i, std::size_t* 
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    *bad = 1;
-    return 0;
+    return {.bad = 1};
   }
   for (std::size_t k = 1; k < need; ++k) {
+    if (i + k >= bytes.size()) return {.bad = k, .cut = true};
     const std::uint8_t lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-    if (i + k >= bytes.size() || byte(i + k) < lo || byte(i + k) > hi) {
-      *bad = k;
-      return 0;
-    }
+    if (byte(i + k) < lo || byte(i + k) > hi) return {.bad = k};
   }
-  return need;
+  return {.length = need};
 }
 
 }  // namespace
 
 std::size_t valid_utf8_prefix(std::string_view bytes) {
-  std::size_t i = 0, bad = 0;
+  std::size_t i = 0;
   while (i < bytes.size()) {
-    const std::size_t n = sequence_length(bytes, i, &bad);
+    const std::size_t n = sequence_at(bytes, i).length;
     if (n == 0) break;
     i += n;
   }
   return i;
+}
+
+std::optional<Utf8Error> first_utf8_error(std::string_view bytes) {
+  const std::size_t valid = valid_utf8_prefix(bytes);
+  if (valid == bytes.size()) return std::nullopt;
+  const Sequence sequence = sequence_at(bytes, valid);
+  return Utf8Error{valid, sequence.cut ? std::nullopt : std::optional<std::size_t>(sequence.bad)};
 }
 
 bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
@@ -56,14 +68,13 @@ std::string utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    std::size_t bad = 0;
-    const std::size_t n = sequence_length(bytes, i, &bad);
-    if (n > 0) {
-      out.append(bytes.substr(i, n));
-      i += n;
+    const Sequence sequence = sequence_at(bytes, i);
+    if (sequence.length > 0) {
+      out.append(bytes.substr(i, sequence.length));
+      i += sequence.length;
     } else {
       out.append("\xEF\xBF\xBD");
-      i += bad;
+      i += sequence.bad;
     }
   }
   return out;

@@ -4,6 +4,7 @@
 #define MARROWKIT_SRC_UTIL_UTF8_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,20 @@ bool is_valid_utf8(std::string_view bytes);
 
 // The length of the longest prefix of `bytes` that is well-formed UTF-8.
 std::size_t valid_utf8_prefix(std::string_view bytes);
+
+// Where bytes stop being well-formed UTF-8: the length of the well-formed
+// prefix, then the length of the maximal ill-formed subsequence after it, or
+// no length when that subsequence runs into the end of the bytes (more
+// bytes could still complete it).
+struct Utf8Error {
+  std::size_t valid_up_to;
+  std::optional<std::size_t> error_length;
+
+  friend bool operator==(const Utf8Error&, const Utf8Error&) = default;
+};
+
+// The first error of `bytes`, or nullopt when they are well-formed.
+std::optional<Utf8Error> first_utf8_error(std::string_view bytes);
 
 // `bytes` with every maximal ill-formed subsequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "src/util/io_error.h"
@@ -15,21 +16,24 @@ TEST(Utf8, ValidatesAndReplacesMaximalIllFormedSubsequences) {
     std::string input;
     bool valid;
     std::string lossy;
+    std::optional<Utf8Error> error;
   };
   const Case cases[] = {
-      {"plain", true, "plain"},
-      {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},
-      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
-      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b"},
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
-      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xE2\x82", false, "\xEF\xBF\xBD"},                      // truncated: one replacement
+      {"plain", true, "plain", std::nullopt},
+      {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9", std::nullopt},
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80", std::nullopt},
+      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b", Utf8Error{1, 1}},
+      {"x\xE2\x82z", false, "x\xEF\xBF\xBDz", Utf8Error{1, 2}},                       // broken sequence
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD", Utf8Error{0, 1}},                  // overlong
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", Utf8Error{0, 1}},  // surrogate
+      {"\xE2\x82", false, "\xEF\xBF\xBD", Utf8Error{0, std::nullopt}},  // truncated: one replacement
       {"\xF4\x90\x80\x80", false,
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", Utf8Error{0, 1}},  // above U+10FFFF
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_valid_utf8(c.input), c.valid) << c.input;
     EXPECT_EQ(utf8_lossy(c.input), c.lossy) << c.input;
+    EXPECT_EQ(first_utf8_error(c.input), c.error) << c.input;
   }
   EXPECT_EQ(valid_utf8_prefix("ab\xFF"), 2u);
 }
