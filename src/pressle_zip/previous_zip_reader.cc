@@ -7,29 +7,14 @@
 #include <vector>
 
 #include "src/pressle_zip/obfuscation_engine.h"
+#include "src/pressle_zip/zip_format.h"
 #include "src/util/utf8.h"
 
 namespace marrowkit {
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
-constexpr std::uint32_t kEndSignature = 0x06054B50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
-constexpr std::uint16_t kSpoofedVersionMadeBy = 0x031E;
 constexpr std::uint16_t kObfuscatedDiskNumber = 0xFFFF;
 constexpr std::size_t kCentralHeaderMinimumSize = 46;
-
-std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(u16_at(bytes, at)) | static_cast<std::uint32_t>(u16_at(bytes, at + 2)) << 16;
-}
-std::uint64_t u64_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint64_t>(u32_at(bytes, at)) | static_cast<std::uint64_t>(u32_at(bytes, at + 4)) << 32;
-}
 
 IoError bad_seek() {
   return IoError::custom(IoErrorKind::kInvalidInput, "invalid seek to a negative or overflowing position");
@@ -146,7 +131,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
   cursor.seek(*size - 22);
   std::array<std::uint8_t, 20> end;
   if (auto read = cursor.read_exact(end); !read) return io_failed(read.error());
-  if (u32_at(end, 0) != kEndSignature) return std::unexpected(Error::invalid_data(kEocdSignatureNotFound));
+  if (u32_at(end, 0) != kEndRecordSignature) return std::unexpected(Error::invalid_data(kEocdSignatureNotFound));
   if ((u16_at(end, 4) == kObfuscatedDiskNumber) != settings.enable_obfuscation) {
     return std::unexpected(Error::invalid_data(kObfuscationMismatch));
   }
@@ -163,7 +148,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
       cursor.seek(*record_position);
       std::array<std::uint8_t, 56> record;
       if (auto read = cursor.read_exact(record); !read) return io_failed(read.error());
-      if (u32_at(record, 0) != kZip64EndSignature) {
+      if (u32_at(record, 0) != kZip64EndRecordSignature) {
         return std::unexpected(Error::invalid_data(kEocd64SignatureNotFound));
       }
       central_directory_offset = u64_at(record, 48);
@@ -182,7 +167,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
   for (;;) {
     std::array<std::uint8_t, 4> signature;
     if (auto read = cursor.read_exact(signature); !read) return io_failed(read.error());
-    if (u32_at(signature, 0) != kCentralHeaderSignature) break;
+    if (u32_at(signature, 0) != kCentralDirectoryHeaderSignature) break;
     // The header from its byte 4 on.
     std::array<std::uint8_t, 42> header;
     if (auto read = cursor.read_exact(header); !read) return io_failed(read.error());
@@ -229,7 +214,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     cursor.seek(*local_header_position);
     std::array<std::uint8_t, 30> local_header;
     if (auto read = cursor.read_exact(local_header); !read) return io_failed(read.error());
-    if (u32_at(local_header, 0) != kLocalHeaderSignature) {
+    if (u32_at(local_header, 0) != kLocalFileHeaderSignature) {
       return std::unexpected(Error::invalid_data(kLfhSignatureNotFound));
     }
     if (u16_at(local_header, 28) != 0) return std::unexpected(Error::invalid_data(kUnexpectedLfhExtraLength));

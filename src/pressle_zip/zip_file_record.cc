@@ -3,22 +3,16 @@
 #include <algorithm>
 #include <span>
 
+#include "src/pressle_zip/zip_format.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
 namespace {
 
-constexpr std::uint32_t kLocalFileHeaderSignature = 0x04034B50;
-constexpr std::uint32_t kCentralDirectoryHeaderSignature = 0x02014B50;
-constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
-constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
-
 constexpr std::uint16_t kVersionStored = 10;
 constexpr std::uint16_t kVersionDeflate = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
 constexpr std::uint16_t kVersionMadeBy = 45;
-constexpr std::uint16_t kSpoofedVersionMadeBy = 0x031E;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint32_t kReadOnlyAttribute = 1;
@@ -36,8 +30,9 @@ class RecordBuilder {
   }
 
  private:
-  RecordBuilder& put(std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes_[size_++] = static_cast<std::uint8_t>(value >> (8 * i));
+  RecordBuilder& put(std::uint64_t value, std::size_t width) {
+    put_le(value, width, bytes_.data() + size_);
+    size_ += width;
     return *this;
   }
 
