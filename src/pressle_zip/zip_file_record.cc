@@ -47,6 +47,20 @@ std::uint16_t name_length(std::string_view name) {
 
 std::uint16_t method(bool compressed) { return compressed ? kMethodDeflate : kMethodStored; }
 
+// The run of fields that local and central headers share, from the version
+// needed to extract to the name length.
+template <std::size_t N, typename Header>
+RecordBuilder<N>& entry_fields(RecordBuilder<N>& record, const Header& header, std::uint16_t version_needed) {
+  return record.u16(version_needed)
+      .u16(utf8_name_flags(header.name))
+      .u16(method(header.compressed))
+      .u32(header.date_field)
+      .u32(header.crc32)
+      .u32(header.compressed_size)
+      .u32(header.uncompressed_size)
+      .u16(name_length(header.name));
+}
+
 std::uint16_t cap16(std::uint64_t value) { return static_cast<std::uint16_t>(std::min<std::uint64_t>(value, 0xFFFF)); }
 std::uint32_t cap32(std::uint64_t value) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xFFFFFFFF));
@@ -65,16 +79,9 @@ std::uint16_t utf8_name_flags(std::string_view name) {
 
 std::array<std::uint8_t, LocalFileHeader::kFixedSize> LocalFileHeader::fixed_part() const {
   const std::uint16_t version_needed = zero_version_needed ? 0 : compressed ? kVersionDeflate : kVersionStored;
-  return RecordBuilder<kFixedSize>()
-      .u32(kLocalFileHeaderSignature)
-      .u16(version_needed)
-      .u16(utf8_name_flags(name))
-      .u16(method(compressed))
-      .u32(date_field)
-      .u32(crc32)
-      .u32(compressed_size)
-      .u32(uncompressed_size)
-      .u16(name_length(name))
+  RecordBuilder<kFixedSize> record;
+  record.u32(kLocalFileHeaderSignature);
+  return entry_fields(record, *this, version_needed)
       .u16(0)  // extra field length
       .finish();
 }
@@ -88,17 +95,9 @@ std::expected<void, IoError> LocalFileHeader::write(BufferedAsyncSpooledTempFile
 std::array<std::uint8_t, CentralDirectoryHeader::kFixedSize> CentralDirectoryHeader::fixed_part() const {
   const bool zip64 = uses_zip64();
   const std::uint16_t version_needed = zip64 ? kVersionZip64 : compressed ? kVersionDeflate : kVersionStored;
-  return RecordBuilder<kFixedSize>()
-      .u32(kCentralDirectoryHeaderSignature)
-      .u16(spoof_version_made_by ? kSpoofedVersionMadeBy : kVersionMadeBy)
-      .u16(version_needed)
-      .u16(utf8_name_flags(name))
-      .u16(method(compressed))
-      .u32(date_field)
-      .u32(crc32)
-      .u32(compressed_size)
-      .u32(uncompressed_size)
-      .u16(name_length(name))
+  RecordBuilder<kFixedSize> record;
+  record.u32(kCentralDirectoryHeaderSignature).u16(spoof_version_made_by ? kSpoofedVersionMadeBy : kVersionMadeBy);
+  return entry_fields(record, *this, version_needed)
       .u16(zip64 ? kZip64ExtraSize : 0)
       .u16(0)  // file comment length
       .u16(disk_number_start)
