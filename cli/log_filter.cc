@@ -63,10 +63,10 @@ void LogFilter::add_directive(Directive directive) {
   directives_.push_back(std::move(directive));
 }
 
-void LogFilter::add_spec(std::string_view spec, std::string& warnings) {
-  const std::vector<std::string_view> parts = split(spec, '/');
+void LogFilter::add_directives(std::string_view list, std::string& warnings) {
+  const std::vector<std::string_view> parts = split(list, '/');
   if (parts.size() > 2) {
-    warn(warnings, spec, " (too many '/'s)");
+    warn(warnings, list, " (too many '/'s)");
     return;
   }
   for (std::string_view item : split(parts[0], ',')) {

@@ -34,13 +34,13 @@ class LogFilter {
   // The built-in filter: the front end's own target `marrowkit`, every level.
   static LogFilter builtin();
 
-  // Adds the directives of a specification: comma-separated items, each
+  // Adds the directives of a directive list: comma-separated items, each
   // "target=level", a bare target (every level) or a bare level (targets
   // without a directive of their own), optionally followed by "/" and a
   // text messages must contain. Items that cannot be read are skipped and
-  // whole specifications with more than one "/" ignored; each such problem
-  // adds one "warning: ..." line (with its line break) to `warnings`.
-  void add_spec(std::string_view spec, std::string& warnings);
+  // whole lists with more than one "/" ignored; each such problem adds one
+  // "warning: ..." line (with its line break) to `warnings`.
+  void add_directives(std::string_view list, std::string& warnings);
 
   void add_directive(Directive directive);
 

@@ -29,9 +29,9 @@ void Logger::write(logging::Level level, std::string_view, std::string_view mess
 LogFilter log_filter_from_environment(const EnvLookup& env, std::string& warnings) {
   LogFilter filter = LogFilter::builtin();
   for (const char* name : {"MARROWKIT_LOG", "LOG_FILTER"}) {
-    const std::optional<std::string> spec = env(name);
-    if (spec && is_valid_utf8(*spec)) {
-      filter.add_spec(*spec, warnings);
+    const std::optional<std::string> directives = env(name);
+    if (directives && is_valid_utf8(*directives)) {
+      filter.add_directives(*directives, warnings);
       break;
     }
   }

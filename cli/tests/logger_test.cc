@@ -54,7 +54,7 @@ TEST(LogFormat, WritesMarkerMessageAndColour) {
 
 TEST(LogFilter, MatchesTheLongestTargetPrefix) {
   struct Case {
-    std::string_view spec;
+    std::string_view directives;
     Level level;
     std::string_view target;
     bool passes;
@@ -82,15 +82,15 @@ TEST(LogFilter, MatchesTheLongestTargetPrefix) {
   for (const Case& c : cases) {
     LogFilter filter = LogFilter::builtin();
     std::string warnings;
-    filter.add_spec(c.spec, warnings);
-    EXPECT_EQ(filter.allows(c.level, c.target), c.passes) << "'" << c.spec << "' " << c.target;
+    filter.add_directives(c.directives, warnings);
+    EXPECT_EQ(filter.allows(c.level, c.target), c.passes) << "'" << c.directives << "' " << c.target;
     EXPECT_EQ(warnings, "");
   }
 }
 
 TEST(LogFilter, WarnsAboutDirectivesItCannotRead) {
   struct Case {
-    std::string_view spec;
+    std::string_view directives;
     std::string_view warnings;
     bool ferncrest_passes;  // at Info
   };
@@ -102,9 +102,9 @@ TEST(LogFilter, WarnsAboutDirectivesItCannotRead) {
   for (const Case& c : cases) {
     LogFilter filter = LogFilter::builtin();
     std::string warnings;
-    filter.add_spec(c.spec, warnings);
+    filter.add_directives(c.directives, warnings);
     EXPECT_EQ(warnings, c.warnings);
-    EXPECT_EQ(filter.allows(Level::kInfo, "ferncrest"), c.ferncrest_passes) << c.spec;
+    EXPECT_EQ(filter.allows(Level::kInfo, "ferncrest"), c.ferncrest_passes) << c.directives;
     EXPECT_TRUE(filter.allows(Level::kTrace, "marrowkit"));
   }
 }
@@ -112,11 +112,11 @@ TEST(LogFilter, WarnsAboutDirectivesItCannotRead) {
 TEST(LogFilter, TextAfterSlashFiltersMessagesAndMaxLevelFollowsDirectives) {
   LogFilter filter = LogFilter::builtin();
   std::string warnings;
-  filter.add_spec("marrowkit=warn/png", warnings);
+  filter.add_directives("marrowkit=warn/png", warnings);
   EXPECT_TRUE(filter.message_allowed("a.png: Optimized"));
   EXPECT_FALSE(filter.message_allowed("a.ogg: Optimized"));
   EXPECT_EQ(filter.max_level(), LevelFilter::kWarn);
-  filter.add_spec("ferncrest=debug", warnings);
+  filter.add_directives("ferncrest=debug", warnings);
   EXPECT_EQ(filter.max_level(), LevelFilter::kDebug);
 }
 
@@ -150,7 +150,7 @@ TEST(Logger, WritesEachPassingRecordAsOneLine) {
   testing::MemoryFile out;
   LogFilter filter = LogFilter::builtin();
   std::string warnings;
-  filter.add_spec("marrowkit=debug", warnings);
+  filter.add_directives("marrowkit=debug", warnings);
   Logger logger(std::move(filter), LogStyle{false, false}, out.fd());
   EXPECT_FALSE(logger.enabled(Level::kTrace, "marrowkit"));  // above the maximum level
   EXPECT_FALSE(logger.enabled(Level::kError, "ferncrest"));

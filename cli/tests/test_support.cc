@@ -59,10 +59,10 @@ std::string MemoryFile::content() const {
   }
 }
 
-LogCapture::LogCapture(LogStyle style, std::string_view spec) {
+LogCapture::LogCapture(LogStyle style, std::string_view directives) {
   LogFilter filter = LogFilter::builtin();
   std::string warnings;
-  filter.add_spec(spec, warnings);
+  filter.add_directives(directives, warnings);
   logger_ = std::make_unique<Logger>(std::move(filter), style, file_.fd());
   forwarding_sink().current.store(logger_.get());
 }

@@ -42,7 +42,7 @@ class MemoryFile {
 // writes to a MemoryFile, for the lifetime of the capture.
 class LogCapture {
  public:
-  explicit LogCapture(LogStyle style = {}, std::string_view spec = "");
+  explicit LogCapture(LogStyle style = {}, std::string_view directives = "");
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
