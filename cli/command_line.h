@@ -16,7 +16,7 @@
 
 namespace marrowkit::cli {
 
-struct FlagSpec {
+struct FlagEntry {
   char short_name;  // '\0' for a flag with a long form only
   std::string_view long_name;
   std::string_view help;
@@ -25,7 +25,7 @@ struct FlagSpec {
 // In this order: the help rows and the check for repeated flags follow it.
 enum FlagId : std::size_t { kHelp, kVersion, kEmoji, kNoEmoji, kColor, kNoColor, kFlagCount };
 
-inline constexpr std::array<FlagSpec, kFlagCount> kFlagTable{{
+inline constexpr std::array<FlagEntry, kFlagCount> kFlagTable{{
     {'h', "help",
      "Prints information about the command line arguments accepted by this application and exits"},
     {'v', "version", "Prints version and copyright information of the application, then exits"},
