@@ -36,7 +36,7 @@ using Lang = LegacyLanguageFileOptions;
 using Function = CommandFunctionFileOptions;
 using Custom = CustomFileOptions;
 
-const RecordSpec<Audio, 9> kAudioSpec{
+const RecordSchema<Audio, 9> kAudioSchema{
     .name = "AudioFileOptions",
     .fields = {{
         {"transcode_ogg", set_field<Audio, &Audio::transcode_ogg, read_bool>},
@@ -52,7 +52,7 @@ const RecordSpec<Audio, 9> kAudioSpec{
     }},
 };
 
-const RecordSpec<Json, 3> kJsonSpec{
+const RecordSchema<Json, 3> kJsonSchema{
     .name = "JsonFileOptions",
     .fields = {{
         {"minify_json", set_field<Json, &Json::minify_json, read_bool>},
@@ -61,7 +61,7 @@ const RecordSpec<Json, 3> kJsonSpec{
     }},
 };
 
-const RecordSpec<Png, 6> kPngSpec{
+const RecordSchema<Png, 6> kPngSchema{
     .name = "PngFileOptions",
     .fields = {{
         {"image_data_compression_iterations", set_field<Png, &Png::image_data_compression_iterations, read_u8>},
@@ -75,7 +75,7 @@ const RecordSpec<Png, 6> kPngSpec{
     }},
 };
 
-const RecordSpec<Shader, 2> kShaderSpec{
+const RecordSchema<Shader, 2> kShaderSchema{
     .name = "ShaderFileOptions",
     .fields = {{
         {"shader_source_transformation_strategy",
@@ -84,14 +84,14 @@ const RecordSpec<Shader, 2> kShaderSpec{
     }},
 };
 
-const RecordSpec<Properties, 1> kPropertiesSpec{
+const RecordSchema<Properties, 1> kPropertiesSchema{
     .name = "PropertiesFileOptions",
     .fields = {{
         {"minify_properties", set_field<Properties, &Properties::minify_properties, read_bool>},
     }},
 };
 
-const RecordSpec<Lang, 2> kLegacyLanguageSpec{
+const RecordSchema<Lang, 2> kLegacyLanguageSchema{
     .name = "LegacyLanguageFileOptions",
     .fields = {{
         {"minify_legacy_language", set_field<Lang, &Lang::minify_legacy_language, read_bool>},
@@ -99,14 +99,14 @@ const RecordSpec<Lang, 2> kLegacyLanguageSpec{
     }},
 };
 
-const RecordSpec<Function, 1> kCommandFunctionSpec{
+const RecordSchema<Function, 1> kCommandFunctionSchema{
     .name = "CommandFunctionFileOptions",
     .fields = {{
         {"minify_command_function", set_field<Function, &Function::minify_command_function, read_bool>},
     }},
 };
 
-const RecordSpec<Custom, 1> kCustomSpec{
+const RecordSchema<Custom, 1> kCustomSchema{
     .name = "CustomFileOptions",
     .fields = {{
         {"force_include", set_field<Custom, &Custom::force_include, read_bool>},
@@ -114,20 +114,20 @@ const RecordSpec<Custom, 1> kCustomSpec{
     .required = 1,  // force_include has no default
 };
 
-// The specs in the order of the FileOptions alternatives.
-const auto kSpecs = std::tie(kAudioSpec, kJsonSpec, kPngSpec, kShaderSpec, kPropertiesSpec, kLegacyLanguageSpec,
-                             kCommandFunctionSpec, kCustomSpec);
+// The schemas in the order of the FileOptions alternatives.
+const auto kSchemas = std::tie(kAudioSchema, kJsonSchema, kPngSchema, kShaderSchema, kPropertiesSchema,
+                               kLegacyLanguageSchema, kCommandFunctionSchema, kCustomSchema);
 
 template <std::size_t I = 0>
 ReadResult<FileOptions> read_first_fitting_record(const toml::node& value, std::string& message) {
   if constexpr (I == std::variant_size_v<FileOptions>) {
     return option_failure(std::move(message));
   } else {
-    const auto& spec = std::get<I>(kSpecs);
+    const auto& schema = std::get<I>(kSchemas);
     using Record = std::variant_alternative_t<I, FileOptions>;
-    ReadResult<Record> record = read_record(value, spec);
+    ReadResult<Record> record = read_record(value, schema);
     if (record) return FileOptions(std::in_place_index<I>, std::move(*record));
-    append_failed_attempt(message, spec.name, record.error().message);
+    append_failed_attempt(message, schema.name, record.error().message);
     return read_first_fitting_record<I + 1>(value, message);
   }
 }

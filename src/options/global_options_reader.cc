@@ -46,7 +46,7 @@ using G = GlobalOptions;
 constexpr std::size_t kThreadsField = 14;
 constexpr std::size_t kSpoolingBuffersSizeField = 15;
 
-const RecordSpec<G, 16> kGlobalOptionsSpec{
+const RecordSchema<G, 16> kGlobalOptionsSchema{
     .name = "GlobalOptions",
     .fields = {{
         {"skip_pack_icon", set_field<G, &G::skip_pack_icon, read_bool>},
@@ -89,7 +89,7 @@ ReadResult<GlobalOptions> deserialize_global_options(std::vector<TomlEntry>& ent
   std::vector<TomlEntry> left;
   left.reserve(entries.size());
   for (const TomlEntry& entry : entries) {
-    const std::optional<std::size_t> index = kGlobalOptionsSpec.find(entry.key);
+    const std::optional<std::size_t> index = kGlobalOptionsSchema.find(entry.key);
     if (!index) {
       left.push_back(entry);
       continue;
@@ -97,7 +97,7 @@ ReadResult<GlobalOptions> deserialize_global_options(std::vector<TomlEntry>& ent
     const std::uint32_t bit = std::uint32_t{1} << *index;
     if (seen & bit) return option_failure(duplicate_field(entry.key));
     seen |= bit;
-    if (ReadResult<void> read = kGlobalOptionsSpec.fields[*index].read(*entry.value, options); !read) {
+    if (ReadResult<void> read = kGlobalOptionsSchema.fields[*index].read(*entry.value, options); !read) {
       return std::unexpected(std::move(read.error()));
     }
   }

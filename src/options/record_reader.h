@@ -1,6 +1,6 @@
 // Reading an option record (a per-file options record, or the global
-// options) from TOML: each record is described by a RecordSpec, its keys in
-// declaration order with one value reader each.
+// options) from TOML: each record is described by a RecordSchema, its keys
+// in declaration order with one value reader each.
 //
 // A table is read entry by entry in document order: an unknown key, a key
 // met twice or a bad value ends the reading with its message; keys left out
@@ -24,16 +24,16 @@
 namespace marrowkit {
 
 template <typename Record>
-struct FieldSpec {
+struct FieldSchema {
   std::string_view key;
   ReadResult<void> (*read)(const toml::node& value, Record& record);
 };
 
 template <typename Record, std::size_t N>
-struct RecordSpec {
+struct RecordSchema {
   static_assert(N <= 32);
   std::string_view name;
-  std::array<FieldSpec<Record>, N> fields;
+  std::array<FieldSchema<Record>, N> fields;
   // Bit i set: field i has no default and must be given.
   std::uint32_t required = 0;
 
@@ -51,7 +51,7 @@ struct RecordSpec {
   }
 };
 
-// A FieldSpec reader that stores what `Reader` yields in `Member`.
+// A FieldSchema reader that stores what `Reader` yields in `Member`.
 template <typename Record, auto Member, auto Reader>
 ReadResult<void> set_field(const toml::node& value, Record& record) {
   auto result = Reader(value);
@@ -61,26 +61,26 @@ ReadResult<void> set_field(const toml::node& value, Record& record) {
 }
 
 template <typename Record, std::size_t N>
-ReadResult<Record> read_record(const toml::node& value, const RecordSpec<Record, N>& spec) {
+ReadResult<Record> read_record(const toml::node& value, const RecordSchema<Record, N>& schema) {
   Record record{};
   if (const toml::table* table = value.as_table()) {
     std::uint32_t seen = 0;
     for (const TomlEntry& entry : ordered_entries(*table)) {
-      const std::optional<std::size_t> index = spec.find(entry.key);
+      const std::optional<std::size_t> index = schema.find(entry.key);
       if (!index) {
-        const auto keys = spec.keys();
+        const auto keys = schema.keys();
         return option_failure(unknown_field(entry.key, keys));
       }
       const std::uint32_t bit = std::uint32_t{1} << *index;
       if (seen & bit) return option_failure(duplicate_field(entry.key));
       seen |= bit;
-      if (ReadResult<void> read = spec.fields[*index].read(*entry.value, record); !read) {
+      if (ReadResult<void> read = schema.fields[*index].read(*entry.value, record); !read) {
         return std::unexpected(std::move(read.error()));
       }
     }
-    const std::uint32_t missing = spec.required & ~seen;
+    const std::uint32_t missing = schema.required & ~seen;
     for (std::size_t i = 0; i < N; ++i) {
-      if ((missing >> i) & 1u) return option_failure(missing_field(spec.fields[i].key));
+      if ((missing >> i) & 1u) return option_failure(missing_field(schema.fields[i].key));
     }
     return record;
   }
@@ -88,10 +88,10 @@ ReadResult<Record> read_record(const toml::node& value, const RecordSpec<Record,
   if (const toml::array* array = value.as_array()) {
     for (std::size_t i = 0; i < N; ++i) {
       if (i == array->size()) {
-        return option_failure(invalid_length(i, "struct " + std::string(spec.name) + " with " +
+        return option_failure(invalid_length(i, "struct " + std::string(schema.name) + " with " +
                                                     std::to_string(N) + (N == 1 ? " element" : " elements")));
       }
-      if (ReadResult<void> read = spec.fields[i].read((*array)[i], record); !read) {
+      if (ReadResult<void> read = schema.fields[i].read((*array)[i], record); !read) {
         return std::unexpected(std::move(read.error()));
       }
     }
@@ -102,7 +102,7 @@ ReadResult<Record> read_record(const toml::node& value, const RecordSpec<Record,
     return record;
   }
 
-  return option_failure(invalid_type(value, "struct " + std::string(spec.name)));
+  return option_failure(invalid_type(value, "struct " + std::string(schema.name)));
 }
 
 }  // namespace marrowkit
