@@ -40,6 +40,16 @@ CentralDirectoryHeader central_header(std::uint64_t local_header_offset, std::ui
   return header;
 }
 
+// The end of a central directory of 3 entries, 100 bytes from
+// `directory_offset`, right before the ZIP64 end record's place.
+EndOfCentralDirectory end_of_three_entries(std::uint64_t directory_offset) {
+  return {.entries_on_this_disk = 3,
+          .total_entries = 3,
+          .central_directory_size = 100,
+          .central_directory_offset = directory_offset,
+          .zip64_end_record_offset = directory_offset + 100};
+}
+
 // Runs `body` on a thread of its own, whose generator is still unseeded.
 void on_fresh_thread(const std::function<void()>& body) { std::thread(body).join(); }
 
@@ -74,11 +84,7 @@ TEST(ObfuscationEngine, OffChangesNothingAndDrawsNothing) {
       EXPECT_EQ(central.local_header_offset, 8u);
       EXPECT_EQ(central.uncompressed_size, 20u);
       EXPECT_FALSE(central.spoof_version_made_by);
-      EndOfCentralDirectory end{.entries_on_this_disk = 3,
-                                .total_entries = 3,
-                                .central_directory_size = 100,
-                                .central_directory_offset = 50,
-                                .zip64_end_record_offset = 150};
+      EndOfCentralDirectory end = end_of_three_entries(50);
       engine.obfuscate_end_of_central_directory(end);
       EXPECT_EQ(end.total_entries, 3u);
       EXPECT_EQ(end.number_of_this_disk, 0);
@@ -113,11 +119,7 @@ TEST(ObfuscationEngine, DiscretionZeroBlanksEveryRecord) {
       EXPECT_EQ(central.local_header_offset, 4096u);
       EXPECT_TRUE(central.spoof_version_made_by);
     }
-    EndOfCentralDirectory end{.entries_on_this_disk = 3,
-                              .total_entries = 3,
-                              .central_directory_size = 100,
-                              .central_directory_offset = 50,
-                              .zip64_end_record_offset = 150};
+    EndOfCentralDirectory end = end_of_three_entries(50);
     engine.obfuscate_end_of_central_directory(end);
     EXPECT_EQ(end.entries_on_this_disk, 0u);
     EXPECT_EQ(end.total_entries, 0u);
@@ -158,11 +160,7 @@ TEST(ObfuscationEngine, DiscretionHundredTunesWithTheDrawnValues) {
     EXPECT_EQ(central.local_header_offset, 4096u);
     EXPECT_EQ(central.crc32, crc ^ kObfuscationCrcMask);
 
-    EndOfCentralDirectory end{.entries_on_this_disk = 3,
-                              .total_entries = 3,
-                              .central_directory_size = 100,
-                              .central_directory_offset = 54,
-                              .zip64_end_record_offset = 154};
+    EndOfCentralDirectory end = end_of_three_entries(54);
     engine.obfuscate_end_of_central_directory(end);
     draws.next();
     const std::uint32_t c = draws.next() % 7 + 1;
