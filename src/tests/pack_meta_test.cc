@@ -7,6 +7,7 @@
 
 #include "src/lib.h"
 #include "testing/files.h"
+#include "testing/status_notifications.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -106,12 +107,7 @@ StepRun run_step(const std::filesystem::path& pack, bool detect_quirks, bool det
   step.result = read_pack_meta(OsFilesystem(), pack, step.quirks, detect_quirks, with_sender ? &sender : nullptr,
                                detect_mask, step.mask);
   { auto dropped = std::move(sender); }
-  for (;;) {
-    auto received = receiver.receive();
-    auto* notification = std::get_if<StatusNotification>(&received);
-    if (notification == nullptr) break;
-    step.notifications.push_back(std::move(*notification));
-  }
+  step.notifications = testing::receive_all(receiver);
   return step;
 }
 

@@ -13,6 +13,7 @@
 
 #include "src/driver/run_driver.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "testing/status_notifications.h"
 
 namespace marrowkit::testing {
 
@@ -39,13 +40,7 @@ RunOutcome run_collecting(PressleOptions options, const ProcessPackServices& ser
   std::thread runner([&, sender = std::move(sender)]() mutable {
     result = run_driver(std::move(options), std::move(sender), services);
   });
-  std::vector<StatusNotification> notifications;
-  for (;;) {
-    auto received = receiver.receive();
-    auto* notification = std::get_if<StatusNotification>(&received);
-    if (notification == nullptr) break;
-    notifications.push_back(std::move(*notification));
-  }
+  std::vector<StatusNotification> notifications = receive_all(receiver);
   runner.join();
   return RunOutcome{std::move(*result), std::move(notifications)};
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/status_notifications.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -67,11 +68,8 @@ class ProcessPackFileTest : public ::testing::Test {
                                                        types, entry, flag, status_sender);
     status_sender.reset();
     Processed result{outcome, flag.load(), {}};
-    for (;;) {
-      auto received = receiver.receive();
-      auto* notification = std::get_if<StatusNotification>(&received);
-      if (notification == nullptr) break;
-      result.sent.push_back(std::get<PackFileProcessed>(*notification));
+    for (StatusNotification& notification : testing::receive_all(receiver)) {
+      result.sent.push_back(std::get<PackFileProcessed>(std::move(notification)));
     }
     return result;
   }
