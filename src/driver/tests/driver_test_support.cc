@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <libdeflate.h>
-
 #include <cstdlib>
+#include <span>
 #include <thread>
 #include <type_traits>
 
@@ -97,17 +96,14 @@ std::map<std::string, std::string> zip_entries(const std::filesystem::path& zip)
       ADD_FAILURE() << "data out of the file: " << entry.name;
       continue;
     }
-    std::string content(entry.uncompressed_size, '\0');
+    const std::span<const std::uint8_t> stored(bytes.data() + data, entry.compressed_size);
     if (entry.method == 0) {
-      content.assign(reinterpret_cast<const char*>(bytes.data() + data), entry.compressed_size);
+      entries[entry.name].assign(stored.begin(), stored.end());
     } else {
-      libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-      const libdeflate_result inflated = libdeflate_deflate_decompress(
-          decompressor, bytes.data() + data, entry.compressed_size, content.data(), content.size(), nullptr);
-      libdeflate_free_decompressor(decompressor);
-      EXPECT_EQ(inflated, LIBDEFLATE_SUCCESS) << entry.name;
+      SCOPED_TRACE(entry.name);
+      const Bytes content = inflate(stored, entry.uncompressed_size);
+      entries[entry.name].assign(content.begin(), content.end());
     }
-    entries[entry.name] = std::move(content);
   }
   return entries;
 }

@@ -38,6 +38,16 @@ std::uint32_t crc32_of(const Bytes& data) {
   return static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()));
 }
 
+Bytes inflate(std::span<const std::uint8_t> compressed, std::size_t size) {
+  Bytes out(size);
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  const auto result = libdeflate_deflate_decompress(decompressor, compressed.data(), compressed.size(), out.data(),
+                                                    out.size(), nullptr);
+  libdeflate_free_decompressor(decompressor);
+  EXPECT_EQ(result, LIBDEFLATE_SUCCESS);
+  return out;
+}
+
 std::string size_and_crc(const Bytes& data) {
   char crc[16];
   std::snprintf(crc, sizeof crc, "%08x", crc32_of(data));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ Bytes random_bytes(std::size_t size, std::uint64_t seed);
 // about half, and quick for Zopfli (no long repeats).
 Bytes letter_noise(std::size_t size, std::uint64_t seed);
 std::uint32_t crc32_of(const Bytes& data);
+// The `size` bytes that raw Deflate data `compressed` stands for; fails the
+// calling test when it does not decompress to exactly that many.
+Bytes inflate(std::span<const std::uint8_t> compressed, std::size_t size);
 
 // What java.util.zip.ZipFile reads from `zip`: entry name -> "size crc32"
 // (the CRC-32 that Java computed over the bytes it read). nullopt when no

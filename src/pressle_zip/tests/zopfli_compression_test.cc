@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 #include <zopfli/deflate.h>
 #include <zopfli/zopfli.h>
 
@@ -51,16 +50,6 @@ Bytes zopfli_in_one_call(const Bytes& data, int iterations) {
   return result;
 }
 
-Bytes inflate(const Bytes& compressed, std::size_t size) {
-  Bytes out(size);
-  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-  const auto result = libdeflate_deflate_decompress(decompressor, compressed.data(), compressed.size(), out.data(),
-                                                    out.size(), nullptr);
-  libdeflate_free_decompressor(decompressor);
-  EXPECT_EQ(result, LIBDEFLATE_SUCCESS);
-  return out;
-}
-
 // Compresses through spooled stores that spill (limit 0) or stay in memory.
 std::optional<Bytes> deflate_spooled(const Bytes& data, std::uint64_t limit, int iterations) {
   BufferedAsyncSpooledTempFile in(limit);
@@ -86,7 +75,7 @@ TEST(ZopfliRawDeflate, PiecesGiveTheOutputOfOneCallOverAllOfTheData) {
   const std::optional<Bytes> pieces = deflate_spooled(data, 0, 1);
   ASSERT_TRUE(pieces.has_value());
   EXPECT_EQ(*pieces, one_call);
-  EXPECT_EQ(inflate(one_call, data.size()), data);
+  EXPECT_EQ(testing::inflate(one_call, data.size()), data);
 }
 
 TEST(ZopfliRawDeflate, GivesUpOnceTheOutputIsNoSmallerThanTheInput) {
@@ -94,7 +83,7 @@ TEST(ZopfliRawDeflate, GivesUpOnceTheOutputIsNoSmallerThanTheInput) {
   const Bytes small = testing::bytes_of("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
   const std::optional<Bytes> compressed = deflate_spooled(small, 1 << 20, 5);
   ASSERT_TRUE(compressed.has_value());
-  EXPECT_EQ(inflate(*compressed, small.size()), small);
+  EXPECT_EQ(testing::inflate(*compressed, small.size()), small);
 }
 
 }  // namespace
