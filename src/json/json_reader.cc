@@ -189,6 +189,15 @@ class Reader {
     return false;
   }
 
+  // Skips white space; the byte there in `c`. False, with the error set,
+  // after a read error or at the end (the error `at_end`).
+  bool next_token(int& c, JsonErrorCode at_end) {
+    c = skip_whitespace();
+    if (c == kFailed) return false;
+    if (c == kEnd) return fail_here(at_end);
+    return true;
+  }
+
   // Parses the value that starts with `c`, the byte under the cursor.
   bool parse_value(JsonValue& out, int c) {
     switch (c) {
@@ -433,23 +442,18 @@ class Reader {
   bool parse_array(JsonValue& out) {
     if (!enter_nesting()) return false;
     const std::size_t base = element_stack_.size();
-    int c = skip_whitespace();
-    if (c == kFailed) return false;
-    if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingList);
+    int c;
+    if (!next_token(c, JsonErrorCode::kEofWhileParsingList)) return false;
     if (c != ']') {
       for (;;) {
         JsonValue element;
         if (!parse_value(element, c)) return false;
         element_stack_.push_back(std::move(element));
-        c = skip_whitespace();
-        if (c == kFailed) return false;
-        if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingList);
+        if (!next_token(c, JsonErrorCode::kEofWhileParsingList)) return false;
         if (c == ']') break;
         if (c != ',') return fail_at_byte(JsonErrorCode::kExpectedListCommaOrEnd);
         ++cur_;
-        c = skip_whitespace();
-        if (c == kFailed) return false;
-        if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingValue);
+        if (!next_token(c, JsonErrorCode::kEofWhileParsingValue)) return false;
         if (c == ']') return fail_at_byte(JsonErrorCode::kTrailingComma);
       }
     }
@@ -469,35 +473,26 @@ class Reader {
     if (!enter_nesting()) return false;
     const std::size_t base = member_stack_.size();
     JsonObject* large = nullptr;
-    int c = skip_whitespace();
-    if (c == kFailed) return false;
-    if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingObject);
+    int c;
+    if (!next_token(c, JsonErrorCode::kEofWhileParsingObject)) return false;
     if (c != '}') {
       for (;;) {
         if (c != '"') return fail_at_byte(JsonErrorCode::kKeyMustBeAString);
         ++cur_;
         std::string key;
         if (!parse_string(key)) return false;
-        c = skip_whitespace();
-        if (c == kFailed) return false;
-        if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingObject);
+        if (!next_token(c, JsonErrorCode::kEofWhileParsingObject)) return false;
         if (c != ':') return fail_at_byte(JsonErrorCode::kExpectedColon);
         ++cur_;
-        c = skip_whitespace();
-        if (c == kFailed) return false;
-        if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingValue);
+        if (!next_token(c, JsonErrorCode::kEofWhileParsingValue)) return false;
         JsonValue value;
         if (!parse_value(value, c)) return false;
         add_member(out, base, large, std::move(key), std::move(value));
-        c = skip_whitespace();
-        if (c == kFailed) return false;
-        if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingObject);
+        if (!next_token(c, JsonErrorCode::kEofWhileParsingObject)) return false;
         if (c == '}') break;
         if (c != ',') return fail_at_byte(JsonErrorCode::kExpectedObjectCommaOrEnd);
         ++cur_;
-        c = skip_whitespace();
-        if (c == kFailed) return false;
-        if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingValue);
+        if (!next_token(c, JsonErrorCode::kEofWhileParsingValue)) return false;
         if (c == '}') return fail_at_byte(JsonErrorCode::kTrailingComma);
       }
     }
