@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/json/json_comment_stripper.h"
+#include "src/util/hex_digit.h"
 #include "src/util/internal_error.h"
 #include "src/util/utf8.h"
 
@@ -28,13 +29,6 @@ constexpr std::array<bool, 256> make_string_stops() {
 constexpr std::array<bool, 256> kStringStops = make_string_stops();
 
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-int hex_value(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
@@ -309,7 +303,7 @@ class Reader {
       const int c = peek();
       if (c == kFailed) return false;
       if (c == kEnd) return fail_here(JsonErrorCode::kEofWhileParsingString);
-      const int digit = hex_value(static_cast<std::uint8_t>(c));
+      const int digit = hex_digit_value(static_cast<std::uint8_t>(c));
       valid = valid && digit >= 0;
       unit = unit * 16 + static_cast<std::uint32_t>(digit < 0 ? 0 : digit);
       advance_tracking_lines();

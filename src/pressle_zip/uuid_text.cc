@@ -1,14 +1,9 @@
 #include "src/pressle_zip/uuid_text.h"
 
+#include "src/util/hex_digit.h"
+
 namespace marrowkit {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<Uint128> parse_digits(std::string_view text, bool hyphenated) {
   Uint128 value = 0;
@@ -17,7 +12,7 @@ std::optional<Uint128> parse_digits(std::string_view text, bool hyphenated) {
       if (text[i] != '-') return std::nullopt;
       continue;
     }
-    const int digit = hex_value(text[i]);
+    const int digit = hex_digit_value(text[i]);
     if (digit < 0) return std::nullopt;
     value = (value << 4) | static_cast<unsigned>(digit);
   }

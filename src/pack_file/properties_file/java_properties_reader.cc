@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/pack_file/properties_file/windows_1252.h"
+#include "src/util/hex_digit.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
@@ -10,13 +11,6 @@ namespace {
 
 bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\f'; }
 bool is_line_end(std::uint8_t c) { return c == '\n' || c == '\r'; }
-
-int hex_value(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -110,7 +104,7 @@ std::expected<void, PropertiesParseError> JavaPropertiesReader::convert(std::siz
     if (end - at < 4) return -2;
     long value = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-      const int digit = hex_value(line_[at + k]);
+      const int digit = hex_digit_value(line_[at + k]);
       if (digit < 0) return -1;
       value = value * 16 + digit;
     }
