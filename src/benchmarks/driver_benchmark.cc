@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 
+#include "src/benchmarks/thread_counts.h"
 #include "src/driver/run_driver.h"
 #include "testing/temp_dir.h"
 
@@ -83,12 +83,6 @@ void BM_RunPack(benchmark::State& state) {
   }
   state.counters["busy_workers"] = busy / static_cast<double>(state.iterations());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (kModels + kTables));
-}
-
-void thread_counts(benchmark::internal::Benchmark* benchmark) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  for (int threads = 1; threads < cores; threads *= 2) benchmark->Arg(threads);
-  benchmark->Arg(cores);
 }
 
 BENCHMARK(BM_RunPack)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "src/benchmarks/thread_counts.h"
 #include "src/pressle_zip/pressle_zip.h"
 #include "testing/pack_file_streams.h"
 
@@ -73,12 +74,6 @@ void BM_AddFileFewLarge(benchmark::State& state) {
     return list;
   }();
   run_add_file(state, entries, 1);
-}
-
-void thread_counts(benchmark::internal::Benchmark* benchmark) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  for (int threads = 1; threads < cores; threads *= 2) benchmark->Arg(threads);
-  benchmark->Arg(cores);
 }
 
 BENCHMARK(BM_AddFileManySmall)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
