@@ -23,11 +23,10 @@ constexpr std::size_t kCopyBufferSize = 1 << 16;
 constexpr std::size_t kOutputCopyBufferSize = 1 << 20;
 
 // Now, in 100-nanosecond ticks since 1601-01-01 UTC.
-std::int64_t system_time_now() {
+SystemTime system_time_now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
-  return kUnixEpochTicks + static_cast<std::int64_t>(now.tv_sec) * 10000000 + now.tv_nsec / 100;
+  return kUnixEpochSystemTime + static_cast<SystemTime>(now.tv_sec) * 10000000 + now.tv_nsec / 100;
 }
 
 struct CentralDirectoryEntry {
