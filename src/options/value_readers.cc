@@ -97,7 +97,13 @@ ReadResult<float> deserialize_unit_interval(const toml::node& value) {
 
 ReadResult<std::filesystem::path> read_path(const toml::node& value) {
   if (!value.is_string()) return option_failure(invalid_type(value, "path string"));
-  return std::filesystem::path(*value.value<std::string>());
+  std::string text = *value.value<std::string>();
+  // The operating system takes a path up to its first NUL: "out.zip\0.txt"
+  // would silently name out.zip.
+  if (text.find('\0') != std::string::npos) {
+    return option_failure(invalid_value(describe_value(value), "a path without NUL characters"));
+  }
+  return std::filesystem::path(std::move(text));
 }
 
 ReadResult<ChannelMixingOption> deserialize_channel_mixing_option(const toml::node& value) {

@@ -31,6 +31,7 @@ ReadResult<std::uint64_t> read_usize(const toml::node& value);
 ReadResult<float> read_f32(const toml::node& value);
 // As read_f32, then the 32-bit value must lie in [0, 1].
 ReadResult<float> deserialize_unit_interval(const toml::node& value);
+// Any string without a NUL character.
 ReadResult<std::filesystem::path> read_path(const toml::node& value);
 // The integer 1 or 2, read as an untagged choice of `ToChannels` and `Skip`.
 ReadResult<ChannelMixingOption> deserialize_channel_mixing_option(const toml::node& value);

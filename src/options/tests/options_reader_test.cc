@@ -58,6 +58,11 @@ TEST(OptionsReader, RejectsGlobalOptionsWithExactTexts) {
       {with_pack("skip_pack_icon = \"yes\""), "invalid type: string \"yes\", expected a boolean"},
       {with_pack("skip_pack_icon = 1979-05-27"), "invalid type: map, expected a boolean"},
       {with_pack("output_file_path = false"), "invalid type: boolean `false`, expected path string"},
+      // A path ends at its first NUL for the operating system.
+      {with_pack(R"(output_file_path = "out.zip\u0000.txt")"),
+       R"(invalid value: string "out.zip\0.txt", expected a path without NUL characters)"},
+      {R"(pack_directory = "pack\u0000/elsewhere")",
+       R"(pack_directory: invalid value: string "pack\0/elsewhere", expected a path without NUL characters)"},
       {with_pack("allow_mods = [\"optifine\"]"),
        "unknown variant `optifine`, expected `OptiFine` or `Minecraft Transit Railway 3`"},
       {with_pack("allow_mods = \"OptiFine\""), "invalid type: string \"OptiFine\", expected a list of MinecraftMod"},
