@@ -13,6 +13,7 @@
 #include "cli/help_text.h"
 #include "cli/logger.h"
 #include "cli/presentation.h"
+#include "cli/standard_descriptors.h"
 #include "cli/run_with_options.h"
 #include "logging/log.h"
 
@@ -82,6 +83,7 @@ int run_reporting_internal_errors(const std::function<int()>& body) {
 }
 
 int program_main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   // A closed output pipe must not end the program; failed writes are
   // ignored where they happen.
   std::signal(SIGPIPE, SIG_IGN);

@@ -24,9 +24,9 @@ int run_cli(TerminalTitle title, std::span<const std::string> args);
 // logger exists, and gives kExitInternalError.
 int run_reporting_internal_errors(const std::function<int()>& body);
 
-// The whole program: the title state, run_cli, and an internal error
-// escaping it logged (or written to standard error before the logger
-// exists) with exit status 70.
+// The whole program: closed standard descriptors opened on /dev/null, the
+// title state, run_cli, and an internal error escaping it logged (or
+// written to standard error before the logger exists) with exit status 70.
 int program_main(int argc, char** argv);
 
 }  // namespace marrowkit::cli

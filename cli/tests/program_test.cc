@@ -160,6 +160,28 @@ TEST(Program, ReadsTheOptionsSourceAndExitsByItsOutcome) {
   }
 }
 
+// A closed standard error must not pass its number on to a file the
+// program opens, where log lines would land. The options path names the
+// program's own descriptor 2: /dev/null reads as an empty text (exit 3),
+// a closed descriptor does not exist (exit 2).
+TEST(Program, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  testing::TempDir dir;
+  std::vector<std::string> argv{kProgram, "/proc/self/fd/2"};
+  std::vector<std::string> env;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, c_strings(argv).data(), c_strings(env).data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+  EXPECT_EQ(exit_code_of(pid), 3);
+}
+
 TEST(Program, PresentationAndFilterFollowTheEnvironmentAndFlags) {
   testing::TempDir dir;
   const std::string missing = IoError::from_errno(ENOENT).text();
