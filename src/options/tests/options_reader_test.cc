@@ -387,6 +387,17 @@ TEST(OptionsReader, KeepsPatternsInTheOptionsFileOrder) {
   EXPECT_TRUE(options->global_options.ignore_system_and_hidden_files);
 }
 
+// Dotted keys and table headers nest one table per segment, without limit.
+TEST(OptionsReader, ReadsKeysNestedAHundredThousandDeep) {
+  std::string dotted = "a";
+  for (int i = 0; i < 100000; ++i) dotted += ".a";
+  for (const std::string& text : {with_pack(dotted + " = 1"), with_pack("[" + dotted + "]")}) {
+    EXPECT_THAT(error_of(text), ::testing::StartsWith("data did not match any variant of untagged enum `FileOptions`\n"
+                                                      "\t- attempted to deserialize `AudioFileOptions` but failed "
+                                                      "with: unknown field `a`"));
+  }
+}
+
 TEST(OptionsReader, SkipsALeadingByteOrderMark) {
   const std::string text = with_pack("threads = 2\n\"a\" = { minify_json = true }");
   const auto plain = read(text);
