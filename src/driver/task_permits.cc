@@ -1,8 +1,13 @@
 #include "src/driver/task_permits.h"
 
+#include <algorithm>
+
 namespace marrowkit {
 
 std::ptrdiff_t TaskPermits::permit_count(std::uint64_t threads) {
+  // The runtime starts at least one worker; without permits the walk would
+  // wait forever for the first one.
+  threads = std::max<std::uint64_t>(threads, 1);
   constexpr std::uint64_t kMax = static_cast<std::uint64_t>(Semaphore::max());
   if (threads > kMax / 2) return static_cast<std::ptrdiff_t>(kMax);
   return static_cast<std::ptrdiff_t>(2 * threads);

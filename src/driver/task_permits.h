@@ -19,7 +19,8 @@ class TaskPermits {
  public:
   using Semaphore = std::counting_semaphore<>;
 
-  // 2 x `threads`, at most Semaphore::max().
+  // 2 x `threads` (0 counting as 1, like the runtime's workers), at most
+  // Semaphore::max().
   static std::ptrdiff_t permit_count(std::uint64_t threads);
 
   // An owned permit; given back on destruction.

@@ -70,6 +70,7 @@ TEST(PackFileDispatch, FirstAcceptingAssetTypeInAscendingOrder) {
 }
 
 TEST(TaskPermits, TwicePerThreadSaturatingAtTheSemaphoreMaximum) {
+  EXPECT_EQ(TaskPermits::permit_count(0), 2);
   EXPECT_EQ(TaskPermits::permit_count(1), 2);
   EXPECT_EQ(TaskPermits::permit_count(15), 30);
   EXPECT_EQ(TaskPermits::permit_count(UINT64_MAX), TaskPermits::Semaphore::max());
