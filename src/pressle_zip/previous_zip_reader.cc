@@ -220,6 +220,9 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     if (u16_at(local_header, 28) != 0) return std::unexpected(Error::invalid_data(kUnexpectedLfhExtraLength));
     // Cannot wrap: the 30 header bytes were just read there.
     file.data_offset = *local_header_position + 30 + u16_at(local_header, 26);
+    if (file.data_offset > *size || file.compressed_size > *size - file.data_offset) {
+      return std::unexpected(Error::invalid_data(kStoredDataPastTheEnd));
+    }
 
     index.insert_or_assign(name, file);
     cursor.seek(resume_at);

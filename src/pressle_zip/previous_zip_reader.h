@@ -6,7 +6,9 @@
 // never read here.
 //
 // The file is untrusted input: every offset, size and count read from it is
-// checked before use (no wrap-around, no allocation sized by a count alone).
+// checked before use (no wrap-around, no allocation sized by a count alone),
+// and an entry whose stored bytes would run past the end of the file rejects
+// it: copying that entry could only fail, and fail every later run with it.
 // A ZIP whose obfuscation state differs from this run's (version made by
 // 0x031E or end-record disk 0xFFFF against a run without obfuscation, or
 // their absence against a run with it) is rejected too: its masked CRC-32s
@@ -82,6 +84,7 @@ inline constexpr std::string_view kCdhExtraNotZip64 =
     "Found extra field in CDH that is not a ZIP64 extended information field";
 inline constexpr std::string_view kLfhSignatureNotFound = "LFH signature not found at expected position";
 inline constexpr std::string_view kUnexpectedLfhExtraLength = "Unexpected extra field length in LFH";
+inline constexpr std::string_view kStoredDataPastTheEnd = "Stored data of an entry runs past the end of the file";
 inline constexpr std::string_view kObfuscationMismatch = "ZIP obfuscation does not match the current settings";
 
 // The decoding error of bytes that are not valid UTF-8, e.g. "invalid utf-8

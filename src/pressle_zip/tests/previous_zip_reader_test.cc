@@ -34,6 +34,7 @@ struct Entry {
   int seconds = 60;                                        // the pressle time, seconds after the epoch
   std::optional<std::uint32_t> date_field = std::nullopt;  // instead of the encrypted time
   std::uint32_t uncompressed_size = 0;                     // 0: data size
+  std::optional<std::uint32_t> stored_size = std::nullopt;  // compressed size in the CDH instead of the data size
   // Central directory header.
   std::uint16_t version_made_by = 45;
   std::uint16_t comment_length = 0;
@@ -110,7 +111,7 @@ std::vector<std::uint8_t> build(const Zip& zip) {
     put16(out, e.method);
     put32(out, date_field_of(e));
     put32(out, zip.obfuscated ? e.crc32 ^ kObfuscationCrcMask : e.crc32);
-    put32(out, e.data.size());
+    put32(out, e.stored_size.value_or(e.data.size()));
     put32(out, e.uncompressed_size ? e.uncompressed_size : e.data.size());
     put16(out, e.name.size());
     put16(out, e.extra_length.value_or(e.zip64_offset ? 12 : 0));
@@ -236,6 +237,17 @@ TEST(PreviousZipReader, ToleratedOddities) {
     ASSERT_TRUE(index.has_value());
     EXPECT_EQ(index->at("a").pressle_time, time_of(2));
   }
+  {  // stored bytes that reach exactly the end of the file
+    Zip zip;
+    zip.entries = {{.name = "a", .data = "1"}, {.name = "b", .data = "22"}};
+    const std::size_t size = build(zip).size();
+    const std::uint64_t data_offset = 30 + 1 + 1 + 30 + 1;
+    zip.entries[1].stored_size = static_cast<std::uint32_t>(size - data_offset);
+    const auto index = read(build(zip));
+    ASSERT_TRUE(index.has_value()) << index.error().text();
+    EXPECT_EQ(index->at("b").data_offset, data_offset);
+    EXPECT_EQ(index->at("b").compressed_size, size - data_offset);
+  }
   {  // an empty archive never needs the date cipher
     const auto source = PreviousZipSource::of_bytes(build(Zip{}));
     const auto index = read_previous_zip(*source, {}, []() -> const SystemTimeSanitizer& {
@@ -310,6 +322,14 @@ TEST(PreviousZipReader, RejectionTexts) {
        build(with({.name = "b", .local_extra_length = 4})),
        {},
        "Invalid data: Unexpected extra field length in LFH"},
+      {"stored bytes one past the end",
+       build(with({.name = "b", .data = "22", .stored_size = 2 + 46 + 6 + 46 + 1 + 22 + 1})),
+       {},
+       "Invalid data: Stored data of an entry runs past the end of the file"},
+      {"stored size far past the end",
+       build(with({.name = "b", .data = "22", .stored_size = 0xFFFFFFFF})),
+       {},
+       "Invalid data: Stored data of an entry runs past the end of the file"},
       {"method 12", build(with({.name = "b", .method = 12})), {}, "Unknown compression method: 12"},
       {"invalid byte",
        build(with({.name = "a\xFF"
