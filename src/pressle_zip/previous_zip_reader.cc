@@ -192,7 +192,9 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     if (method != 0 && method != 8) return std::unexpected(Error::unknown_compression_method(method));
     file.compressed = method == 8;
     file.compressed_size = field32(20);
-    file.uncompressed_size = field32(24);
+    // Obfuscation bends the uncompressed size; a stored entry's is its
+    // stored size, which a copy must carry (a Java 8 workaround run keeps it).
+    file.uncompressed_size = file.compressed ? field32(24) : file.compressed_size;
     std::uint64_t local_header_offset = field32(42);
 
     name.resize(field16(28));

@@ -35,6 +35,8 @@ struct PreviousZipFile {
   std::uint64_t data_offset = 0;
   // The true CRC-32 (unmasked when this run obfuscates).
   std::uint32_t crc32 = 0;
+  // As the central directory header says; for a stored entry, whose
+  // header obfuscation may have bent, the number of stored bytes.
   std::uint32_t uncompressed_size = 0;
   // The number of stored bytes.
   std::uint32_t compressed_size = 0;

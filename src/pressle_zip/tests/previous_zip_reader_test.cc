@@ -195,12 +195,18 @@ TEST(PreviousZipReader, IndexesObfuscatedEntriesBehindThePrefix) {
   Zip zip;
   zip.prefix = true;
   zip.obfuscated = true;
-  zip.entries = {{.name = "a.json", .data = "xyz", .crc32 = 0x0BADF00D, .local_name = ""},
-                 {.name = "b.json", .data = "12", .crc32 = 0x0BADF00E, .local_name = "B.JSO"}};
+  // A blanked header's bent uncompressed size: a stored entry still has
+  // its stored size; a compressed one keeps what the header says.
+  zip.entries = {
+      {.name = "a.json", .data = "xyz", .crc32 = 0x0BADF00D, .uncompressed_size = 0xFFFFFF7F, .local_name = ""},
+      {.name = "b.json", .data = "12", .crc32 = 0x0BADF00E, .local_name = "B.JSO"},
+      {.name = "c.json", .data = "zz", .crc32 = 0x0BADF00F, .method = 8, .uncompressed_size = 0xFFFFFF7F}};
   const auto index = read(build(zip), {.enable_obfuscation = true, .zip_prefix = true});
   ASSERT_TRUE(index.has_value()) << index.error().text();
   EXPECT_EQ(index->at("a.json"), (PreviousZipFile{time_of(60), 4 + 30, 0x0BADF00D, 3, 3, false}));
   EXPECT_EQ(index->at("b.json"), (PreviousZipFile{time_of(60), 4 + 33 + 30 + 5, 0x0BADF00E, 2, 2, false}));
+  EXPECT_EQ(index->at("c.json"),
+            (PreviousZipFile{time_of(60), 4 + 33 + 37 + 30 + 6, 0x0BADF00F, 0xFFFFFF7F, 2, true}));
 }
 
 TEST(PreviousZipReader, FollowsZip64Records) {
