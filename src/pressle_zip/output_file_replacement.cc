@@ -1,6 +1,7 @@
 #include "src/pressle_zip/output_file_replacement.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,9 +34,18 @@ std::expected<OutputFileReplacement, IoError> OutputFileReplacement::create(cons
   }
   std::filesystem::path directory = target.parent_path();
   if (directory.empty()) directory = ".";
-  // 0666 before the umask, as for any file the program creates.
+  // 0666 before the umask, as for any file the program creates; a file
+  // that is replaced passes its permissions on, as writing over it would.
   auto created = create_new_named_file(directory, 0666);
   if (!created) return std::unexpected(std::move(created.error()));
+  struct stat existing;
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fchmod(created->first.get(), existing.st_mode & 07777) != 0) {
+      const IoError error = IoError::last_os_error();
+      ::unlink(created->second.c_str());
+      return std::unexpected(error);
+    }
+  }
   return OutputFileReplacement(std::move(created->first), std::move(created->second), target, std::move(calls));
 }
 

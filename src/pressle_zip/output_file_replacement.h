@@ -6,7 +6,7 @@
 // temporary file and leaves the target as it was. Every write, sync and
 // close is checked, and a short write is continued, never taken for
 // success. A target that is a symbolic link has the file it points at
-// replaced.
+// replaced; an existing target's permission bits pass to the new file.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_OUTPUT_FILE_REPLACEMENT_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_OUTPUT_FILE_REPLACEMENT_H_
 

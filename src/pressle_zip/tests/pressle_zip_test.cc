@@ -386,6 +386,20 @@ TEST(PressleZip, AnOutputPathThatIsALinkReplacesTheFileItPointsAt) {
   EXPECT_EQ(directory.entries(), (std::vector<std::string>{"pack.zip", "real.zip"}));
 }
 
+TEST(PressleZip, AReplacedOutputKeepsThePermissionsOfTheFileItReplaces) {
+  testing::TempDir directory;
+  const auto output = directory.path() / "pack.zip";
+  for (const auto permissions : {std::filesystem::perms(0640), std::filesystem::perms(0604)}) {
+    testing::write_file(output, testing::bytes_of("old"));
+    std::filesystem::permissions(output, permissions);
+    auto zip = new_zip(fast_settings());
+    add(*zip, {"a.txt", testing::bytes_of("new")});
+    ASSERT_TRUE(zip->finish(output).has_value());
+    EXPECT_EQ(std::filesystem::status(output).permissions(), permissions);
+    EXPECT_NE(testing::read_file(output), testing::bytes_of("old"));
+  }
+}
+
 TEST(PressleZip, AMissingOutputDirectoryFailsWithTheSystemsError) {
   testing::TempDir directory;
   auto zip = new_zip(fast_settings());
