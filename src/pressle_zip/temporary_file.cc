@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 
 namespace marrowkit {
 namespace {
@@ -14,14 +16,23 @@ namespace {
 constexpr int kNameAttempts = 1 << 16;
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// Random bytes from the kernel; getrandom only fails for bad arguments or
-// when interrupted, and it never blocks once the pool is initialised.
+// Random bytes for temporary names. The kernel's generator never blocks
+// once its pool is initialised and fails only when interrupted, or where a
+// sandbox forbids the call; then a generator seeded from the clock, the
+// process and the thread takes over. O_EXCL keeps a guessed name harmless:
+// the bytes only need to make collisions unlikely.
 void fill_random(std::uint8_t* out, std::size_t size) {
   while (size > 0) {
     const ssize_t got = getrandom(out, size, 0);
     if (got > 0) {
       out += got;
       size -= static_cast<std::size_t>(got);
+    } else if (errno != EINTR) {
+      thread_local std::mt19937_64 fallback(
+          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (static_cast<std::uint64_t>(::getpid()) << 32) ^
+          static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&size)));
+      for (; size > 0; --size) *out++ = static_cast<std::uint8_t>(fallback() >> 56);
     }
   }
 }
