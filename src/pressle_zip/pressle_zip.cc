@@ -1,7 +1,6 @@
 #include "src/pressle_zip/pressle_zip.h"
 
 #include <libdeflate.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,19 +14,13 @@
 #include "src/pressle_zip/entry_size.h"
 #include "src/pressle_zip/zopfli_raw_deflater.h"
 #include "src/util/internal_error.h"
+#include "src/util/system_time.h"
 
 namespace marrowkit {
 namespace {
 
 constexpr std::size_t kCopyBufferSize = 1 << 16;
 constexpr std::size_t kOutputCopyBufferSize = 1 << 20;
-
-// Now, in 100-nanosecond ticks since 1601-01-01 UTC.
-SystemTime system_time_now() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return kUnixEpochSystemTime + static_cast<SystemTime>(now.tv_sec) * 10000000 + now.tv_nsec / 100;
-}
 
 struct CentralDirectoryEntry {
   std::uint64_t local_header_offset;

@@ -21,13 +21,10 @@
 
 #include "src/pressle_zip/ff1.h"
 #include "src/pressle_zip/uuid_text.h"
+#include "src/util/system_time.h"
 
 namespace marrowkit {
 
-// A point in time in 100-nanosecond ticks since 1601-01-01T00:00:00Z.
-using SystemTime = std::int64_t;
-
-inline constexpr SystemTime kUnixEpochSystemTime = 116444736000000000;
 // 2014-12-22T00:00:00Z, the first time a date field can hold.
 inline constexpr SystemTime kPressleTimeEpoch = 130636800000000000;
 

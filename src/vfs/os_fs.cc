@@ -11,9 +11,6 @@
 namespace marrowkit {
 namespace {
 
-constexpr std::int64_t kTicksPerSecond = 10'000'000;
-constexpr std::int64_t kUnixEpochInTicks = 116'444'736'000'000'000;
-
 // Why a file of this type is refused.
 IoError not_a_regular_file(mode_t mode) {
   if (S_ISDIR(mode)) return IoError::from_errno(EISDIR);
@@ -21,16 +18,6 @@ IoError not_a_regular_file(mode_t mode) {
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> unix_time_to_ticks_since_1601(std::int64_t seconds, std::int64_t nanoseconds) {
-  std::int64_t ticks = 0;
-  if (__builtin_mul_overflow(seconds, kTicksPerSecond, &ticks) ||
-      __builtin_add_overflow(ticks, nanoseconds / 100, &ticks) ||
-      __builtin_add_overflow(ticks, kUnixEpochInTicks, &ticks) || ticks < 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(ticks);
-}
 
 std::expected<OpenedFile, IoError> OsFilesystem::open(const std::filesystem::path& path) const {
   // The size and time come from this query, made before the open.

@@ -20,15 +20,11 @@
 
 #include "src/util/byte_reader.h"
 #include "src/util/io_error.h"
+#include "src/util/system_time.h"
 #include "src/vfs/file_walk.h"
 #include "src/vfs/pack_file_entry.h"
 
 namespace marrowkit {
-
-// 100-nanosecond ticks since 1601-01-01 UTC from a Unix time; nullopt when
-// the instant lies outside what 64 bits of ticks hold (before 1601 or some
-// 29,000 years on).
-std::optional<std::uint64_t> unix_time_to_ticks_since_1601(std::int64_t seconds, std::int64_t nanoseconds);
 
 struct OpenedFile {
   // The file behind a read buffer of FileReader::kBufferSize bytes.

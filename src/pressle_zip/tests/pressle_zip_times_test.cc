@@ -34,12 +34,6 @@ const SystemTimeSanitizer& other_cipher() {
   return sanitizer;
 }
 
-SystemTime now() {
-  timespec t{};
-  clock_gettime(CLOCK_REALTIME, &t);
-  return kUnixEpochSystemTime + static_cast<SystemTime>(t.tv_sec) * 10000000 + t.tv_nsec / 100;
-}
-
 struct TestEntry {
   std::string name;
   Bytes data;
@@ -176,9 +170,9 @@ TEST(PressleZipObfuscation, JavaReadsEveryEntryLikeInAPedanticArchive) {
 TEST(PressleZipTimes, ArchiveWrittenAtHighGivesBackEveryProcessingTime) {
   testing::TempDir scratch(/*as_tmpdir=*/true);
   const auto first = scratch.path() / "first.zip";
-  const SystemTime before = now();
+  const SystemTime before = system_time_now();
   write_pack(settings_at(ZipSpecConformanceLevel::kHigh), first);
-  const SystemTime after = now();
+  const SystemTime after = system_time_now();
 
   auto zip = create(settings_at(ZipSpecConformanceLevel::kHigh), &first);
   ASSERT_NE(zip, nullptr);
