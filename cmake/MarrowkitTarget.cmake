@@ -6,21 +6,31 @@ function(marrowkit_sources var dir)
   set(${var} ${all} PARENT_SCOPE)
 endfunction()
 
-# marrowkit_test_binary(<name> <dir> <libs...>): one GoogleTest binary from
-# every tests/*.cc below <dir>, registered with CTest. Every test binary
-# links the shared test helpers (testing/).
-function(marrowkit_test_binary name dir)
+# marrowkit_test_binary(<name> SOURCES <files...> LIBS <libs...>): one
+# GoogleTest binary, registered with CTest. Every test binary links the
+# shared test helpers (testing/). The older form
+# marrowkit_test_binary(<name> <dir> <libs...>) takes every tests/*.cc
+# below <dir>.
+function(marrowkit_test_binary name)
   if(NOT MARROWKIT_BUILD_TESTS)
     return()
   endif()
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${dir}/*.cc")
-  list(FILTER tests INCLUDE REGEX "/tests/[^/]*\\.cc$")
-  if(NOT tests)
-    return()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+  if(arg_SOURCES)
+    set(tests ${arg_SOURCES})
+    set(libs ${arg_LIBS})
+  else()
+    list(GET ARGN 0 dir)
+    list(SUBLIST ARGN 1 -1 libs)
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${dir}/*.cc")
+    list(FILTER tests INCLUDE REGEX "/tests/[^/]*\\.cc$")
+    if(NOT tests)
+      return()
+    endif()
   endif()
   add_executable(${name} ${tests})
   target_compile_options(${name} PRIVATE ${MARROWKIT_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARGN} marrowkit_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${libs} marrowkit_testing GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     MARROWKIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MARROWKIT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
