@@ -7,6 +7,7 @@
 
 #include "src/json/json_reader.h"
 #include "src/json/json_value.h"
+#include "src/util/file_io.h"
 
 namespace marrowkit {
 namespace {

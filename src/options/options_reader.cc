@@ -9,7 +9,7 @@
 #include "src/options/file_options_reader.h"
 #include "src/options/global_options_reader.h"
 #include "src/options/option_messages.h"
-#include "src/options/stack_thread.h"
+#include "src/util/stack_thread.h"
 #include "src/options/toml_document.h"
 #include "src/options/value_readers.h"
 

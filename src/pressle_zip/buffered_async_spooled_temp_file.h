@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "src/util/io_error.h"
-#include "src/vfs/unique_fd.h"
+#include "src/util/unique_fd.h"
 
 namespace marrowkit {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "src/pressle_zip/temporary_file.h"
-#include "src/pressle_zip/write_all.h"
+#include "src/util/file_io.h"
 
 namespace marrowkit {
 

@@ -20,7 +20,7 @@
 #include <span>
 
 #include "src/util/io_error.h"
-#include "src/vfs/unique_fd.h"
+#include "src/util/unique_fd.h"
 
 namespace marrowkit {
 

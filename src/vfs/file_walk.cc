@@ -8,7 +8,7 @@
 
 #include "src/util/utf8.h"
 #include "src/vfs/system_file_filter.h"
-#include "src/vfs/unique_fd.h"
+#include "src/util/unique_fd.h"
 
 namespace marrowkit {
 namespace {

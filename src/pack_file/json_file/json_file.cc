@@ -8,6 +8,7 @@
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
 #include "src/pack_file/json_file/debloater.h"
+#include "src/util/file_io.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
@@ -16,7 +17,6 @@ namespace {
 // A size hint only reserves this much up front; larger files grow the
 // buffer as they are read.
 constexpr std::uint64_t kMaximumReservation = std::uint64_t{64} << 20;
-constexpr std::size_t kProbeSize = 8192;
 
 // The odd-numbered JSON types are the "WithComments" twins.
 bool has_comments_name(AssetType type) { return index_of(type) % 2 == 1; }
@@ -36,36 +36,13 @@ class JsonFileStream final : public PackFileStream {
   std::optional<PackFileItem> next() override {
     if (done_) return std::nullopt;
     done_ = true;
-    if (auto read = read_file(); !read) return error_item(JsonFileError::io(read.error()));
+    if (auto read = read_to_end(*reader_, buffer_); !read) return error_item(JsonFileError::io(read.error()));
     return decode();
   }
 
  private:
   static PackFileItem error_item(const JsonFileError& error) {
     return PackFileError(PackFileError::Variant::kJsonFile, error.text());
-  }
-
-  std::expected<void, IoError> read_file() {
-    for (;;) {
-      std::size_t got;
-      if (buffer_.size() == buffer_.capacity()) {
-        // A full buffer usually means the file is all there: look for its
-        // end before growing.
-        std::uint8_t probe[kProbeSize];
-        auto read = reader_->read(probe);
-        if (!read) return std::unexpected(std::move(read.error()));
-        got = *read;
-        buffer_.insert(buffer_.end(), probe, probe + got);
-      } else {
-        const std::size_t old_size = buffer_.size();
-        buffer_.resize(buffer_.capacity());
-        auto read = reader_->read(std::span(buffer_).subspan(old_size));
-        got = read.value_or(0);
-        buffer_.resize(old_size + got);
-        if (!read) return std::unexpected(std::move(read.error()));
-      }
-      if (got == 0) return {};
-    }
   }
 
   PackFileItem decode() {

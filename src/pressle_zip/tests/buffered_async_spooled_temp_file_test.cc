@@ -10,7 +10,7 @@
 
 #include "src/pressle_zip/temporary_file.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
-#include "src/pressle_zip/write_all.h"
+#include "src/util/file_io.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -213,7 +213,7 @@ TEST_F(SpooledFileTest, TemporaryFilesAreUnnamedAndPrivateWhicheverWayTheyAreMad
     ASSERT_EQ(fstat(file->get(), &status), 0);
     EXPECT_EQ(status.st_nlink, 0u);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    ASSERT_TRUE(write_all_to_fd(file->get(), testing::bytes_of("kept")).has_value());
+    ASSERT_TRUE(write_all(file->get(), testing::bytes_of("kept")).has_value());
   }
   const std::string name = random_temporary_name();
   ASSERT_EQ(name.size(), 10u);

@@ -1,8 +1,8 @@
 // Running a piece of work on a thread of its own whose stack has a given
 // size, for work whose depth of recursion follows its input rather than
 // any fixed limit.
-#ifndef MARROWKIT_SRC_OPTIONS_STACK_THREAD_H_
-#define MARROWKIT_SRC_OPTIONS_STACK_THREAD_H_
+#ifndef MARROWKIT_SRC_UTIL_STACK_THREAD_H_
+#define MARROWKIT_SRC_UTIL_STACK_THREAD_H_
 
 #include <cstddef>
 #include <functional>
@@ -16,4 +16,4 @@ bool run_on_stack_of(std::size_t stack_bytes, const std::function<void()>& body)
 
 }  // namespace marrowkit
 
-#endif  // MARROWKIT_SRC_OPTIONS_STACK_THREAD_H_
+#endif  // MARROWKIT_SRC_UTIL_STACK_THREAD_H_

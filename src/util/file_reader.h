@@ -4,8 +4,8 @@
 // are served from the buffer, which is refilled with one read of the file
 // when it runs dry. Interrupted reads are retried; any other failure is
 // the OS error.
-#ifndef MARROWKIT_SRC_VFS_FILE_READER_H_
-#define MARROWKIT_SRC_VFS_FILE_READER_H_
+#ifndef MARROWKIT_SRC_UTIL_FILE_READER_H_
+#define MARROWKIT_SRC_UTIL_FILE_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 #include "src/util/byte_reader.h"
 #include "src/util/io_error.h"
-#include "src/vfs/unique_fd.h"
+#include "src/util/unique_fd.h"
 
 namespace marrowkit {
 
@@ -40,4 +40,4 @@ class FileReader : public ByteReader {
 
 }  // namespace marrowkit
 
-#endif  // MARROWKIT_SRC_VFS_FILE_READER_H_
+#endif  // MARROWKIT_SRC_UTIL_FILE_READER_H_

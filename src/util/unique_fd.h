@@ -1,7 +1,7 @@
 // UniqueFd: sole owner of one open file descriptor, closed when the owner
 // goes out of scope. Movable, not copyable; -1 means "no descriptor".
-#ifndef MARROWKIT_SRC_VFS_UNIQUE_FD_H_
-#define MARROWKIT_SRC_VFS_UNIQUE_FD_H_
+#ifndef MARROWKIT_SRC_UTIL_UNIQUE_FD_H_
+#define MARROWKIT_SRC_UTIL_UNIQUE_FD_H_
 
 #include <unistd.h>
 
@@ -37,4 +37,4 @@ class UniqueFd {
 
 }  // namespace marrowkit
 
-#endif  // MARROWKIT_SRC_VFS_UNIQUE_FD_H_
+#endif  // MARROWKIT_SRC_UTIL_UNIQUE_FD_H_

@@ -1,4 +1,4 @@
-#include "src/vfs/file_reader.h"
+#include "src/util/file_reader.h"
 
 #include <unistd.h>
 

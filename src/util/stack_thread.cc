@@ -1,4 +1,4 @@
-#include "src/options/stack_thread.h"
+#include "src/util/stack_thread.h"
 
 #include <pthread.h>
 
