@@ -20,7 +20,7 @@
 #include "src/driver/pack_zip_writer.h"
 #include "src/driver/task_permits.h"
 #include "src/pack_file/asset_type_matcher.h"
-#include "src/status_notification.h"
+#include "src/driver/status_notification.h"
 #include "src/vfs/file_walk.h"
 #include "src/vfs/os_fs.h"
 

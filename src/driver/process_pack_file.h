@@ -20,7 +20,7 @@
 #include "src/driver/pack_zip_writer.h"
 #include "src/options/global_options.h"
 #include "src/pack_file/asset_type.h"
-#include "src/status_notification.h"
+#include "src/driver/status_notification.h"
 #include "src/vfs/os_fs.h"
 #include "src/vfs/pack_file_entry.h"
 

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "src/glob/glob_set.h"
-#include "src/lib.h"
+#include "src/driver/processing_error.h"
 #include "src/options/global_options.h"
 
 namespace marrowkit {

@@ -7,7 +7,7 @@
 #include "src/driver/compiled_options.h"
 #include "src/driver/run_checks.h"
 #include "src/pack_file/asset_type_matcher.h"
-#include "src/pack_meta.h"
+#include "src/driver/pack_meta.h"
 #include "src/runtime/processing_runtime.h"
 #include "src/vfs/os_fs.h"
 

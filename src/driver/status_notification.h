@@ -1,8 +1,8 @@
 // What processing tells the front end while a pack is processed. The
 // library never logs; everything a user should learn travels as a
 // StatusNotification over one bounded channel of capacity 64.
-#ifndef MARROWKIT_SRC_STATUS_NOTIFICATION_H_
-#define MARROWKIT_SRC_STATUS_NOTIFICATION_H_
+#ifndef MARROWKIT_SRC_DRIVER_STATUS_NOTIFICATION_H_
+#define MARROWKIT_SRC_DRIVER_STATUS_NOTIFICATION_H_
 
 #include <cstddef>
 #include <optional>
@@ -58,4 +58,4 @@ using StatusReceiver = StatusChannel::Receiver;
 
 }  // namespace marrowkit
 
-#endif  // MARROWKIT_SRC_STATUS_NOTIFICATION_H_
+#endif  // MARROWKIT_SRC_DRIVER_STATUS_NOTIFICATION_H_

@@ -8,8 +8,8 @@
 // it has "pack"; that is an object; it has "pack_format"; that is an integer
 // (not 7.0 or 7e0) from -2147483648 to 2147483647; it has "description";
 // that is a string, an array or an object.
-#ifndef MARROWKIT_SRC_PACK_META_H_
-#define MARROWKIT_SRC_PACK_META_H_
+#ifndef MARROWKIT_SRC_DRIVER_PACK_META_H_
+#define MARROWKIT_SRC_DRIVER_PACK_META_H_
 
 #include <cstdint>
 #include <expected>
@@ -21,7 +21,7 @@
 #include "src/json/json_error.h"
 #include "src/options/global_options.h"
 #include "src/pack_file/asset_type.h"
-#include "src/status_notification.h"
+#include "src/driver/status_notification.h"
 #include "src/util/io_error.h"
 #include "src/vfs/os_fs.h"
 
@@ -73,4 +73,4 @@ AssetTypeMask detected_asset_type_mask(std::int32_t pack_format);
 
 }  // namespace marrowkit
 
-#endif  // MARROWKIT_SRC_PACK_META_H_
+#endif  // MARROWKIT_SRC_DRIVER_PACK_META_H_

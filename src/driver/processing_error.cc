@@ -1,4 +1,6 @@
-#include "src/lib.h"
+#include "src/driver/processing_error.h"
+
+#include <utility>
 
 namespace marrowkit {
 namespace {

@@ -1,11 +1,11 @@
-#include "src/pack_meta.h"
+#include "src/driver/pack_meta.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "src/lib.h"
+#include "src/driver/processing_error.h"
 #include "testing/files.h"
 #include "testing/status_notifications.h"
 #include "testing/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "src/pack_meta.h"
+#include "src/driver/pack_meta.h"
 
 #include <algorithm>
 #include <limits>
