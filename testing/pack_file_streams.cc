@@ -25,20 +25,6 @@ std::unique_ptr<ByteReader> failing_reader_of(std::string_view bytes) {
 
 std::string eio_text() { return IoError::from_errno(EIO).text(); }
 
-std::optional<PackFileItem> ItemStream::next() {
-  if (next_ >= items_.size()) return std::nullopt;
-  return std::move(items_[next_++]);
-}
-
-ItemStream chunked_stream(const Bytes& data, std::size_t chunk_size) {
-  std::vector<PackFileItem> items;
-  for (std::size_t at = 0; at < data.size(); at += chunk_size) {
-    const std::size_t n = std::min(chunk_size, data.size() - at);
-    items.emplace_back(PackFileChunk{"Copied", SharedBytes(Bytes(data.begin() + at, data.begin() + at + n))});
-  }
-  return ItemStream(std::move(items));
-}
-
 std::vector<std::string> items_of(OptimizedPackFile file) {
   std::vector<std::string> items;
   while (auto item = file.optimized_data->next()) {

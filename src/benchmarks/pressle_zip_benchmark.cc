@@ -15,7 +15,8 @@
 
 #include "src/benchmarks/thread_counts.h"
 #include "src/pressle_zip/pressle_zip.h"
-#include "testing/pack_file_streams.h"
+#include "src/util/shared_bytes.h"
+#include "testing/chunk_list.h"
 
 namespace marrowkit {
 namespace {
@@ -47,7 +48,7 @@ void run_add_file(benchmark::State& state, const std::vector<SharedBytes>& entri
     for (int t = 0; t < threads; ++t) {
       workers.emplace_back([&] {
         for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) {
-          testing::ItemStream stream({PackFileChunk{"Minified", entries[i]}});
+          testing::ChunkList stream({entries[i].span()});
           if (!zip->add_file("entry/" + std::to_string(i), stream, false, entries[i].size())) std::abort();
         }
       });

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "src/driver/compiled_options.h"
-#include "src/driver/pack_zip_writer.h"
+#include "src/pressle_zip/zip_writer.h"
 #include "src/driver/task_permits.h"
 #include "src/driver/processing_error.h"
 #include "src/pack_file/asset_type_matcher.h"
@@ -32,7 +32,7 @@ namespace marrowkit {
 // What a run depends on beyond its options; standard() is the program's.
 struct ProcessPackServices {
   // Creates the writer, over the previous run's ZIP or none (nullptr).
-  std::function<std::expected<std::shared_ptr<PackZipWriter>, PressleZipError>(
+  std::function<std::expected<std::shared_ptr<ZipWriter>, PressleZipError>(
       std::unique_ptr<PreviousZipSource> previous_zip, const PressleZipSettings& settings)>
       create_writer;
   // The process's system ID when it has been computed; never computes it.

@@ -205,7 +205,7 @@ std::expected<void, PressleZipError> PressleZip::add_previous_file(std::string_v
   return append_entry(*archive_, std::move(header), data);
 }
 
-std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path, PackFileStream& data,
+std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path, ChunkSource& data,
                                                           bool skip_compression, std::uint64_t size_hint) {
   if (path.size() > 0xFFFF) internal_error("ZIP entry name longer than 65535 bytes");
   std::optional<std::int64_t> pressle_time;
@@ -215,10 +215,8 @@ std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path,
   auto raw = BufferedAsyncSpooledTempFile::with_capacity(entry_limit, size_hint);
   std::uint32_t crc32 = 0;
   std::uint32_t size = 0;
-  while (std::optional<PackFileItem> item = data.next()) {
-    const auto* chunk = std::get_if<PackFileChunk>(&*item);
-    if (chunk == nullptr) break;
-    const std::span<const std::uint8_t> bytes = chunk->data.span();
+  while (const std::optional<std::span<const std::uint8_t>> chunk = data.next()) {
+    const std::span<const std::uint8_t> bytes = *chunk;
     if (auto grown = add_chunk_to_entry_size(size, bytes.size()); !grown) return std::unexpected(grown.error());
     if (auto written = raw.write_all(bytes); !written) return io_failure(written);
     crc32 = static_cast<std::uint32_t>(libdeflate_crc32(crc32, bytes.data(), bytes.size()));

@@ -15,7 +15,7 @@ namespace {
 using testing::TempDir;
 
 // Records the calls; add_file drains the data stream.
-class RecordingWriter : public PackZipWriter {
+class RecordingWriter : public ZipWriter {
  public:
   struct Added {
     std::string name;
@@ -31,10 +31,10 @@ class RecordingWriter : public PackZipWriter {
   std::vector<std::string> copied;
 
   std::optional<SystemTime> previous_file_pressle_time(std::string_view) const override { return previous_time; }
-  std::expected<void, PressleZipError> add_file(std::string_view name, PackFileStream& data, bool skip_compression,
+  std::expected<void, PressleZipError> add_file(std::string_view name, ChunkSource& data, bool skip_compression,
                                                 std::uint64_t size_hint) override {
     Added entry{std::string(name), {}, skip_compression, size_hint};
-    while (auto item = data.next()) entry.data += std::get<PackFileChunk>(*item).data.as_string_view();
+    while (auto chunk = data.next()) entry.data.append(chunk->begin(), chunk->end());
     added.push_back(std::move(entry));
     if (add_file_error) return std::unexpected(*add_file_error);
     return {};
@@ -113,6 +113,8 @@ TEST_F(ProcessPackFileTest, TheFirstItemGivesTheStatusAndTheFirstErrorTheErrorTe
   const std::vector<Case> cases = {
       {"error first", "/say hi\n", false, "Error", "", "Format error: Gratuitous leading slash in command at line "},
       {"error after a chunk", "say hi\n/say hi\n", false, "Minified", "say hi\n",
+       "Format error: Gratuitous leading slash in command at line "},
+      {"the data ends at the first error", "say hi\n/say hi\nsay ho\n", false, "Minified", "say hi\n",
        "Format error: Gratuitous leading slash in command at line "},
       {"stream error wins", "/say hi\n", true, "Error", "", "Format error: Gratuitous leading slash in command at line "},
       {"zip error", "say hi\n", true, "Minified", "say hi", zip_error},

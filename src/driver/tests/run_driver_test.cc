@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include "src/driver/pressle_zip_writer.h"
 #include "src/driver/tests/driver_test_support.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "src/util/internal_error.h"
@@ -261,15 +260,15 @@ TEST(RunDriver, AWalkErrorIsReportedAsADirectoryScanError) {
 
 // A writer whose entry `target` is made from a stream that throws once
 // every other entry has been added.
-class ThrowingWriter : public PackZipWriter {
+class ThrowingWriter : public ZipWriter {
  public:
-  ThrowingWriter(std::shared_ptr<PackZipWriter> inner, std::string target, std::size_t others)
+  ThrowingWriter(std::shared_ptr<ZipWriter> inner, std::string target, std::size_t others)
       : inner_(std::move(inner)), target_(std::move(target)), others_(others) {}
 
   std::optional<SystemTime> previous_file_pressle_time(std::string_view name) const override {
     return inner_->previous_file_pressle_time(name);
   }
-  std::expected<void, PressleZipError> add_file(std::string_view name, PackFileStream& data, bool skip,
+  std::expected<void, PressleZipError> add_file(std::string_view name, ChunkSource& data, bool skip,
                                                 std::uint64_t size_hint) override {
     if (name != target_) {
       auto added = inner_->add_file(name, data, skip, size_hint);
@@ -278,10 +277,10 @@ class ThrowingWriter : public PackZipWriter {
       added_signal_.notify_all();
       return added;
     }
-    struct Throwing : PackFileStream {
+    struct Throwing : ChunkSource {
       ThrowingWriter& writer;
       explicit Throwing(ThrowingWriter& w) : writer(w) {}
-      std::optional<PackFileItem> next() override {
+      std::optional<std::span<const std::uint8_t>> next() override {
         std::unique_lock lock(writer.mutex_);
         writer.added_signal_.wait(lock, [&] { return writer.added_ == writer.others_; });
         internal_error("the kind broke");
@@ -298,7 +297,7 @@ class ThrowingWriter : public PackZipWriter {
   }
 
  private:
-  std::shared_ptr<PackZipWriter> inner_;
+  std::shared_ptr<ZipWriter> inner_;
   std::string target_;
   std::size_t others_;
   std::mutex mutex_;
@@ -315,8 +314,8 @@ TEST(RunDriver, AnExceptionInOneFileFailsTheRunAfterTheOthersFinish) {
 
   ProcessPackServices services = ProcessPackServices::standard();
   services.create_writer = [&](std::unique_ptr<PreviousZipSource> previous, const PressleZipSettings& settings)
-      -> std::expected<std::shared_ptr<PackZipWriter>, PressleZipError> {
-    auto inner = create_pressle_zip_writer(std::move(previous), settings);
+      -> std::expected<std::shared_ptr<ZipWriter>, PressleZipError> {
+    auto inner = ProcessPackServices::standard().create_writer(std::move(previous), settings);
     if (!inner) return inner;
     return std::make_shared<ThrowingWriter>(std::move(*inner), "assets/minecraft/texts/splashes.txt",
                                             others.size());

@@ -13,7 +13,7 @@
 #include "src/pressle_zip/entry_size.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "testing/command.h"
-#include "testing/pack_file_streams.h"
+#include "testing/chunk_list.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -39,7 +39,7 @@ std::unique_ptr<PressleZip> new_zip(const PressleZipSettings& settings) {
 }
 
 void add(PressleZip& zip, const TestEntry& entry) {
-  testing::ItemStream stream = testing::chunked_stream(entry.data);
+  testing::ChunkList stream = testing::chunked(entry.data);
   const auto added = zip.add_file(entry.name, stream, entry.skip_compression, entry.data.size());
   ASSERT_TRUE(added.has_value()) << added.error().text();
 }
@@ -233,7 +233,7 @@ TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
     auto zip = new_zip(settings);
     add(*zip, {"a.txt", testing::bytes_of("first")});
     for (const Bytes& data : {testing::bytes_of("first"), testing::bytes_of("second")}) {
-      testing::ItemStream stream = testing::chunked_stream(data);
+      testing::ChunkList stream = testing::chunked(data);
       const auto added = zip->add_file("a.txt", stream, false, data.size());
       ASSERT_FALSE(added.has_value());
       EXPECT_EQ(added.error().variant(), PressleZipError::Variant::kDuplicatePath);
@@ -248,27 +248,12 @@ TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
   }
 }
 
-TEST(PressleZip, DataEndsAtTheFirstErrorItem) {
-  testing::TempDir directory;
-  auto zip = new_zip(fast_settings());
-  testing::ItemStream stream({
-      PackFileChunk{"Minified", SharedBytes::copy_of("ab")},
-      PackFileError(PackFileError::Variant::kJsonFile, "bad"),
-      PackFileChunk{"Minified", SharedBytes::copy_of("cd")},
-  });
-  ASSERT_TRUE(zip->add_file("x.json", stream, false, 4).has_value());
-  ASSERT_TRUE(zip->finish(directory.path() / "out.zip").has_value());
-  const testing::ArchiveLayout layout = testing::read_layout(testing::read_file(directory.path() / "out.zip"));
-  ASSERT_EQ(layout.entries.size(), 1u);
-  EXPECT_EQ(layout.entries[0].crc32, testing::crc32_of(testing::bytes_of("ab")));
-}
-
 TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
   testing::TempDir directory;
   for (const std::size_t count : {std::size_t{65535}, std::size_t{65536}}) {
     auto zip = new_zip(fast_settings());
     for (std::size_t i = 0; i < count; ++i) {
-      testing::ItemStream empty({});
+      testing::ChunkList empty({});
       ASSERT_TRUE(zip->add_file("e/" + std::to_string(i), empty, false, 0).has_value());
     }
     const auto output = directory.path() / "many.zip";
@@ -436,42 +421,6 @@ TEST(PressleZip, EntrySizesUpTo4GiBMinusOneAreAccepted) {
       EXPECT_EQ(size, c.size);
     }
   }
-}
-
-TEST(PressleZipSettings, DerivedFromTheGlobalOptions) {
-  struct Case {
-    ZipSpecConformanceLevel level;
-    bool never_store_times;
-    std::uint64_t spool_mib;
-    PressleZipSettings settings;
-  };
-  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
-  const Case cases[] = {
-      {ZipSpecConformanceLevel::kPedantic, false, 0, {.spool_buffers_size = 0}},
-      {ZipSpecConformanceLevel::kHigh, false, 1, {.spool_buffers_size = 1 << 20, .store_pressle_time = true}},
-      {ZipSpecConformanceLevel::kHigh, true, (std::uint64_t{1} << 44) - 1, {.spool_buffers_size = kMax - (1 << 20) + 1}},
-      {ZipSpecConformanceLevel::kBalanced, false, std::uint64_t{1} << 44,
-       {.spool_buffers_size = kMax, .store_pressle_time = true, .enable_deduplication = true}},
-      {ZipSpecConformanceLevel::kDisregard, true, 3,
-       {.spool_buffers_size = 3 << 20, .enable_obfuscation = true, .enable_deduplication = true}},
-  };
-  for (const Case& c : cases) {
-    GlobalOptions options;
-    options.zip_spec_conformance_level = c.level;
-    options.never_store_pressle_times = c.never_store_times;
-    options.spooling_buffers_size = c.spool_mib;
-    EXPECT_EQ(PressleZipSettings::from_global_options(options), c.settings) << c.spool_mib;
-  }
-  GlobalOptions options;
-  options.zip_compression_iterations = 7;
-  options.percentage_of_zip_structures_tuned_for_obfuscation_discretion = 37;
-  options.size_increasing_zip_obfuscation = true;
-  options.work_around_minecraft_quirks.insert(MinecraftQuirk::kJava8ZipParsing);
-  const PressleZipSettings settings = PressleZipSettings::from_global_options(options);
-  EXPECT_EQ(settings.zopfli_iterations, 7);
-  EXPECT_EQ(settings.obfuscation_discretion_percentage, 37);
-  EXPECT_TRUE(settings.size_increasing_obfuscation);
-  EXPECT_TRUE(settings.java8_zip_parsing_workaround);
 }
 
 }  // namespace

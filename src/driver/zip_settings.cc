@@ -1,10 +1,10 @@
-#include "src/pressle_zip/pressle_zip_settings.h"
+#include "src/driver/zip_settings.h"
 
 #include <limits>
 
 namespace marrowkit {
 
-PressleZipSettings PressleZipSettings::from_global_options(const GlobalOptions& options) {
+PressleZipSettings pressle_zip_settings(const GlobalOptions& options) {
   const ZipSpecConformanceLevel level = options.zip_spec_conformance_level;
   constexpr std::uint64_t kMebibytesThatOverflow = std::uint64_t{1} << 44;
   return {
