@@ -2,26 +2,33 @@
 // that are not built yet: PNG textures, audio and shaders. It copies the
 // file unchanged, one chunk per read with the status "Copied", keeps the
 // file's name (no canonical extension) and carries the compressed flag of
-// the kind it stands in for. Remove a kind from it as that kind arrives,
-// and this file with the last one.
+// the kind it stands in for (PNG and audio output is compressed). Remove a
+// kind from it as that kind arrives, and this file with the last one.
 #ifndef MARROWKIT_SRC_PACK_FILE_TEMPORARY_STAND_IN_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_TEMPORARY_STAND_IN_FILE_H_
 
+#include <memory>
+#include <utility>
+
+#include "src/pack_file/asset_type.h"
 #include "src/pack_file/pack_file.h"
-#include "src/vfs/os_fs.h"
+#include "src/util/byte_reader.h"
 
 namespace marrowkit {
 
 class TemporaryStandInFile {
  public:
-  TemporaryStandInFile(OpenedFile file, bool is_compressed) : file_(std::move(file)), is_compressed_(is_compressed) {}
+  // The asset type is one of the PNG, audio or shader kinds'.
+  template <typename Options>
+  explicit TemporaryStandInFile(PackFileInput<Options> input)
+      : reader_(std::move(input.reader)), kind_(asset_type_kind(input.asset_type)) {}
 
   // Reads nothing.
   OptimizedPackFile process() &&;
 
  private:
-  OpenedFile file_;
-  bool is_compressed_;
+  std::unique_ptr<ByteReader> reader_;
+  PackFileKind kind_;
 };
 
 }  // namespace marrowkit

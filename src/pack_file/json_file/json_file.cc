@@ -18,19 +18,15 @@ namespace {
 // buffer as they are read.
 constexpr std::uint64_t kMaximumReservation = std::uint64_t{64} << 20;
 
-// The odd-numbered JSON types are the "WithComments" twins.
-bool has_comments_name(AssetType type) { return index_of(type) % 2 == 1; }
-
 bool accepts_any_root(AssetType type) {
   return type == AssetType::kGenericJson || type == AssetType::kGenericJsonWithComments;
 }
 
 class JsonFileStream final : public PackFileStream {
  public:
-  JsonFileStream(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, AssetType asset_type,
-                 JsonFileOptions options)
-      : reader_(std::move(reader)), asset_type_(asset_type), options_(options) {
-    buffer_.reserve(static_cast<std::size_t>(std::min(size_hint, kMaximumReservation)));
+  explicit JsonFileStream(PackFileInput<JsonFileOptions> input)
+      : reader_(std::move(input.reader)), asset_type_(input.asset_type), options_(input.options) {
+    buffer_.reserve(static_cast<std::size_t>(std::min(input.size_hint, kMaximumReservation)));
   }
 
   std::optional<PackFileItem> next() override {
@@ -46,7 +42,7 @@ class JsonFileStream final : public PackFileStream {
   }
 
   PackFileItem decode() {
-    const bool comments = options_.always_allow_json_comments || has_comments_name(asset_type_);
+    const bool comments = options_.always_allow_json_comments || asset_type_allows_comments(asset_type_);
     auto document = read_json_text(buffer_, comments ? JsonSyntax::kWithComments : JsonSyntax::kStrict);
     if (!document) return error_item(JsonFileError::json(document.error()));
     if (!accepts_any_root(asset_type_) && !document->is<JsonObject>()) {
@@ -76,18 +72,17 @@ class JsonFileStream final : public PackFileStream {
 
 }  // namespace
 
-JsonFile::JsonFile(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, AssetType asset_type,
-                   JsonFileOptions options)
-    : reader_(std::move(reader)), size_hint_(size_hint), asset_type_(asset_type), options_(options) {
-  if (index_of(asset_type) > index_of(AssetType::kGenericJsonWithComments)) {
-    internal_error("The JSON kind got a non-JSON asset type: " + std::string(asset_type_name(asset_type)));
+JsonFile::JsonFile(PackFileInput<JsonFileOptions> input) : input_(std::move(input)) {
+  if (asset_type_kind(input_.asset_type) != PackFileKind::kJson) {
+    internal_error("The JSON kind got a non-JSON asset type: " + std::string(asset_type_name(input_.asset_type)));
   }
 }
 
 OptimizedPackFile JsonFile::process() && {
+  const AssetType asset_type = input_.asset_type;
   return OptimizedPackFile{
-      std::make_unique<JsonFileStream>(std::move(reader_), size_hint_, asset_type_, options_),
-      asset_type_canonical_extension(asset_type_),
+      std::make_unique<JsonFileStream>(std::move(input_)),
+      asset_type_canonical_extension(asset_type),
       false,
   };
 }

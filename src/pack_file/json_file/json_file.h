@@ -8,8 +8,6 @@
 #ifndef MARROWKIT_SRC_PACK_FILE_JSON_FILE_JSON_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_JSON_FILE_JSON_FILE_H_
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +15,6 @@
 #include "src/options/file_options.h"
 #include "src/pack_file/asset_type.h"
 #include "src/pack_file/pack_file.h"
-#include "src/util/byte_reader.h"
 #include "src/util/io_error.h"
 
 namespace marrowkit {
@@ -49,20 +46,15 @@ inline constexpr std::string_view kRootMustBeObject = "The root JSON element mus
 
 class JsonFile {
  public:
-  // `asset_type` is one of the sixteen JSON types; `size_hint` (the file's
-  // size) only sizes the read buffer.
-  JsonFile(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, AssetType asset_type,
-           JsonFileOptions options);
+  // The asset type is one of the JSON kind's.
+  explicit JsonFile(PackFileInput<JsonFileOptions> input);
 
   // The stream over the file, with the asset type's canonical extension and
   // is_compressed false. Reads nothing.
   OptimizedPackFile process() &&;
 
  private:
-  std::unique_ptr<ByteReader> reader_;
-  std::uint64_t size_hint_;
-  AssetType asset_type_;
-  JsonFileOptions options_;
+  PackFileInput<JsonFileOptions> input_;
 };
 
 }  // namespace marrowkit

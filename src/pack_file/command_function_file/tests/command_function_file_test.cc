@@ -16,7 +16,10 @@ using testing::reader_of;
 using Items = std::vector<std::string>;
 
 Items run(const std::string& input, bool minify, std::size_t piece = 8192) {
-  return items_of(CommandFunctionFile(reader_of(input, piece), {.minify_command_function = minify}).process());
+  return items_of(CommandFunctionFile({.reader = reader_of(input, piece),
+                                       .asset_type = AssetType::kCommandFunction,
+                                       .options = {.minify_command_function = minify}})
+                      .process());
 }
 
 const std::string kDoubleSlashAt3 =
@@ -68,7 +71,9 @@ TEST(CommandFunctionFile, LongestLineCountsItsCarriageReturn) {
 }
 
 TEST(CommandFunctionFile, ReadErrorIsALineReadError) {
-  EXPECT_EQ(items_of(CommandFunctionFile(failing_reader_of("say a\n"), {}).process()),
+  EXPECT_EQ(items_of(CommandFunctionFile({.reader = failing_reader_of("say a\n"),
+                                          .asset_type = AssetType::kCommandFunction})
+                         .process()),
             (Items{"Minified|say a\n", "!CommandFunctionFile|Error while reading a line: " + eio_text()}));
 }
 

@@ -24,7 +24,10 @@ struct Outcome {
 Outcome process(const std::string& input, AssetType type, JsonFileOptions options, bool fail_at_end = false) {
   int reads = 0;
   OptimizedPackFile file =
-      JsonFile(std::make_unique<testing::PieceByteReader>(input, 3, fail_at_end, &reads), input.size(), type, options)
+      JsonFile({.reader = std::make_unique<testing::PieceByteReader>(input, 3, fail_at_end, &reads),
+                .size_hint = input.size(),
+                .asset_type = type,
+                .options = options})
           .process();
   EXPECT_EQ(reads, 0);
   EXPECT_FALSE(file.is_compressed);
@@ -109,7 +112,9 @@ TEST(JsonFile, CanonicalExtensionDropsTheCommentsMark) {
       {kGenericJson, std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto file = JsonFile(testing::reader_of("{}", 3), 2, c.type, kDefaults).process();
+    const auto file =
+        JsonFile({.reader = testing::reader_of("{}", 3), .size_hint = 2, .asset_type = c.type, .options = kDefaults})
+            .process();
     EXPECT_EQ(file.canonical_extension, c.extension) << asset_type_name(c.type);
   }
 }

@@ -15,8 +15,10 @@ using testing::reader_of;
 using Items = std::vector<std::string>;
 
 Items run(const std::string& input, bool minify, bool strip_bom = true) {
-  return items_of(LegacyLanguageFile(reader_of(input), {.minify_legacy_language = minify,
-                                                        .strip_legacy_language_bom = strip_bom})
+  return items_of(LegacyLanguageFile({.reader = reader_of(input),
+                                      .asset_type = AssetType::kLegacyLanguageFile,
+                                      .options = {.minify_legacy_language = minify,
+                                                  .strip_legacy_language_bom = strip_bom}})
                       .process());
 }
 

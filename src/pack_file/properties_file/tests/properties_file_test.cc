@@ -27,7 +27,11 @@ using testing::reader_of;
 using Items = std::vector<std::string>;
 
 Items run(const std::string& input, bool minify, std::size_t piece = 8192) {
-  return items_of(PropertiesFile(reader_of(input, piece), input.size(), {.minify_properties = minify}).process());
+  return items_of(PropertiesFile({.reader = reader_of(input, piece),
+                                  .size_hint = input.size(),
+                                  .asset_type = AssetType::kGenericProperties,
+                                  .options = {.minify_properties = minify}})
+                      .process());
 }
 
 std::string minified(const std::string& input) {
@@ -75,7 +79,10 @@ TEST(PropertiesFile, MinifiesOrValidates) {
 }
 
 TEST(PropertiesFile, ReadErrorIsAnIoError) {
-  EXPECT_EQ(items_of(PropertiesFile(failing_reader_of("k=v"), 3, {}).process()),
+  EXPECT_EQ(items_of(PropertiesFile({.reader = failing_reader_of("k=v"),
+                                     .size_hint = 3,
+                                     .asset_type = AssetType::kGenericProperties})
+                         .process()),
             (Items{"!PropertiesFile|I/O error: " + eio_text()}));
 }
 
