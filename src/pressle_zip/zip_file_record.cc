@@ -13,8 +13,6 @@ constexpr std::uint16_t kVersionStored = 10;
 constexpr std::uint16_t kVersionDeflate = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
 constexpr std::uint16_t kVersionMadeBy = 45;
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint32_t kReadOnlyAttribute = 1;
 
 // Appends little-endian fields to a fixed-size record.
@@ -103,13 +101,13 @@ std::array<std::uint8_t, CentralDirectoryHeader::kFixedSize> CentralDirectoryHea
       .u16(disk_number_start)
       .u16(0)  // internal file attributes
       .u32(kReadOnlyAttribute)
-      .u32(zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(local_header_offset))
+      .u32(zip64 ? kZip64Marker : static_cast<std::uint32_t>(local_header_offset))
       .finish();
 }
 
 std::array<std::uint8_t, CentralDirectoryHeader::kZip64ExtraSize> CentralDirectoryHeader::zip64_extra_field() const {
   return RecordBuilder<kZip64ExtraSize>()
-      .u16(0x0001)  // ZIP64 extended information
+      .u16(kZip64ExtraFieldId)
       .u16(8)
       .u64(local_header_offset)
       .finish();

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "src/pressle_zip/buffered_async_spooled_temp_file.h"
+#include "src/pressle_zip/zip_format.h"
 #include "src/util/io_error.h"
 
 namespace marrowkit {
@@ -35,7 +36,7 @@ inline constexpr std::uint32_t kFixedDateField = 0x00210000;
 std::uint16_t utf8_name_flags(std::string_view name);
 
 struct LocalFileHeader {
-  static constexpr std::size_t kFixedSize = 30;
+  static constexpr std::size_t kFixedSize = kLocalFileHeaderFixedSize;
 
   // Owned: a later step may rewrite it (never longer than 65535 bytes).
   std::string name;
@@ -55,8 +56,8 @@ struct LocalFileHeader {
 };
 
 struct CentralDirectoryHeader {
-  static constexpr std::size_t kFixedSize = 46;
-  static constexpr std::size_t kZip64ExtraSize = 12;
+  static constexpr std::size_t kFixedSize = kCentralDirectoryHeaderFixedSize;
+  static constexpr std::size_t kZip64ExtraSize = kZip64ExtraFieldSize;
 
   std::uint64_t local_header_offset = 0;
   std::string_view name;
@@ -78,8 +79,8 @@ struct CentralDirectoryHeader {
 
 // The values of the ZIP64 end record, its locator and the end record.
 struct EndOfCentralDirectory {
-  static constexpr std::size_t kZip64Size = 76;  // record (56) and locator (20)
-  static constexpr std::size_t kSize = 22;
+  static constexpr std::size_t kZip64Size = kZip64EndRecordSize + kZip64LocatorSize;
+  static constexpr std::size_t kSize = kEndRecordSize;
 
   std::uint64_t entries_on_this_disk = 0;
   std::uint64_t total_entries = 0;
