@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "src/build_config.h"
+#include "src/util/build_config.h"
 
 namespace marrowkit::cli {
 namespace {

@@ -1,6 +1,6 @@
 #include "src/util/help_link.h"
 
-#include "src/build_config.h"
+#include "src/util/build_config.h"
 
 namespace marrowkit {
 

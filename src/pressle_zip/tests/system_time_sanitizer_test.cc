@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "src/build_config.h"
+#include "src/util/build_config.h"
 #include "src/pressle_zip/system_id.h"
 
 namespace marrowkit {
