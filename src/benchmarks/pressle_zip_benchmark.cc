@@ -55,8 +55,9 @@ void run_add_file(benchmark::State& state, const std::vector<SharedBytes>& entri
     }
     for (auto& worker : workers) worker.join();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries.size()));
+  const auto runs = static_cast<std::uint64_t>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(runs * bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(runs * entries.size()));
 }
 
 void BM_AddFileManySmall(benchmark::State& state) {

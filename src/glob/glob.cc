@@ -28,7 +28,7 @@ std::optional<Char> decode_at(std::string_view text, std::size_t position) {
   if (bytes.size() != length || valid_utf8_prefix(bytes) != length) {
     return Char{lead, text.substr(position, 1), false};
   }
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  char32_t code = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
   for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3F);
   return Char{code, bytes, true};
 }
@@ -40,7 +40,7 @@ struct ClassRange {
 
 struct Token {
   enum class Kind { kLiteral, kAnyChar, kStar, kDoubleStar, kClass, kAlternates };
-  explicit Token(Kind kind, Char literal = {}) : kind(kind), literal(literal) {}
+  explicit Token(Kind token_kind, Char literal_char = {}) : kind(token_kind), literal(literal_char) {}
 
   Kind kind;
   Char literal;                             // kLiteral

@@ -22,7 +22,7 @@ namespace marrowkit {
 template <typename T>
 class BoundedChannel {
   struct State {
-    explicit State(std::size_t capacity) : capacity(capacity) {}
+    explicit State(std::size_t bound) : capacity(bound) {}
     std::mutex mutex;
     std::condition_variable room;   // signalled when an item leaves or the receiver goes
     std::condition_variable items;  // signalled when an item arrives or the last sender goes

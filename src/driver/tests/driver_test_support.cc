@@ -89,8 +89,8 @@ std::map<std::string, std::string> zip_entries(const std::filesystem::path& zip)
       ADD_FAILURE() << "local header out of the file: " << entry.name;
       continue;
     }
-    const std::size_t name_length = bytes[header + 26] | (bytes[header + 27] << 8);
-    const std::size_t extra_length = bytes[header + 28] | (bytes[header + 29] << 8);
+    const std::size_t name_length = bytes[header + 26] | std::size_t{bytes[header + 27]} << 8;
+    const std::size_t extra_length = bytes[header + 28] | std::size_t{bytes[header + 29]} << 8;
     const std::uint64_t data = header + 30 + name_length + extra_length;
     if (data + entry.compressed_size > bytes.size()) {
       ADD_FAILURE() << "data out of the file: " << entry.name;

@@ -167,9 +167,9 @@ TEST(RunDriver, ASecondRunCopiesUnchangedFilesFromThePreviousZip) {
                                .count();
   for (const auto& file : {model, text, table}) testing::set_modification_time(file, now - 3600);
   auto options = [&] {
-    PressleOptions options = test_options(pack, dir.path() / "out.zip");
-    options.global_options.zip_spec_conformance_level = ZipSpecConformanceLevel::kHigh;
-    return options;
+    PressleOptions high = test_options(pack, dir.path() / "out.zip");
+    high.global_options.zip_spec_conformance_level = ZipSpecConformanceLevel::kHigh;
+    return high;
   };
 
   const auto first = run_collecting(options());

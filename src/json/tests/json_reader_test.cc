@@ -17,9 +17,9 @@ struct Case {
 };
 
 // {"a":{"a":...1...}} with `depth` objects.
-std::string nested_objects(int depth) {
+std::string nested_objects(std::size_t depth) {
   std::string text;
-  for (int i = 0; i < depth; ++i) text += "{\"a\":";
+  for (std::size_t i = 0; i < depth; ++i) text += "{\"a\":";
   return text + "1" + std::string(depth, '}');
 }
 

@@ -127,7 +127,7 @@ TEST(PassthroughFile, ReadErrorAfterTwoChunksEndsTheStream) {
   std::vector<PackFileItem> items;
   while (auto item = stream.next()) items.push_back(std::move(*item));
   ASSERT_EQ(items.size(), 3u);
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     const PackFileChunk& chunk = std::get<PackFileChunk>(items[i]);
     EXPECT_EQ(chunk.data.size(), PassthroughFile::kReadSize);
     // The buffer read into is the chunk's data: nothing was copied.

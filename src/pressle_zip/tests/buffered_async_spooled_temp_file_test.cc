@@ -105,7 +105,7 @@ TEST_F(SpooledFileTest, ReadAtOrBeyondTheEndReadsNothing) {
     BufferedAsyncSpooledTempFile file(limit);
     ASSERT_TRUE(file.write_all(filled(10)).has_value());
     Bytes out(4);
-    for (const std::uint64_t at : {10, 50}) {
+    for (const std::uint64_t at : {std::uint64_t{10}, std::uint64_t{50}}) {
       ASSERT_TRUE(file.seek(SeekFrom::start(at)).has_value());
       EXPECT_EQ(file.read(out).value(), 0u) << limit << " " << at;
     }
@@ -165,11 +165,11 @@ TEST_F(SpooledFileTest, AgreesWithAPlainByteArrayUnderRandomOperations) {
         case 0: {
           // An empty write past the end fills the gap only in memory.
           const Bytes data = testing::random_bytes(std::max<std::size_t>(size, 1), random());
-          const std::size_t size = data.size();
+          const std::size_t written = data.size();
           ASSERT_TRUE(file.write_all(data).has_value());
-          if (model.size() < cursor + size) model.resize(cursor + size, 0);
+          if (model.size() < cursor + written) model.resize(cursor + written, 0);
           std::copy(data.begin(), data.end(), model.begin() + static_cast<std::ptrdiff_t>(cursor));
-          cursor += size;
+          cursor += written;
           break;
         }
         case 1: {

@@ -189,7 +189,9 @@ TEST(ObfuscationEngine, DigitsOfOneNameRotateByTheSameAmount) {
     LocalFileHeader local = local_header("0123456789/x9", {0, 7, 1, 1, false, false});
     engine.obfuscate_local_file_header(local);
     std::string expected;
-    for (const char c : std::string("0123456789")) expected.push_back(static_cast<char>('0' + (c - '0' + k + 1) % 10));
+    for (const char c : std::string("0123456789")) {
+      expected.push_back(static_cast<char>('0' + (static_cast<std::uint32_t>(c - '0') + k + 1) % 10));
+    }
     expected += "/X" + std::string(1, static_cast<char>('0' + (9 + k + 1) % 10));
     EXPECT_EQ(local.name, expected);
   });

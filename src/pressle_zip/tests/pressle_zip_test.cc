@@ -162,7 +162,7 @@ Bytes crc_twin(const Bytes& data) {
   const Bytes zeros(data.size(), 0);
   const std::uint32_t zero_crc = testing::crc32_of(zeros);
   std::vector<std::pair<std::uint32_t, std::uint64_t>> basis;  // reduced image, flipped bits
-  for (int bit = 0; bit < 33; ++bit) {
+  for (std::size_t bit = 0; bit < 33; ++bit) {
     Bytes flip = zeros;
     flip[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
     std::uint32_t image = testing::crc32_of(flip) ^ zero_crc;
@@ -175,7 +175,7 @@ Bytes crc_twin(const Bytes& data) {
     }
     if (image == 0) {
       Bytes twin = data;
-      for (int b = 0; b < 33; ++b) {
+      for (std::size_t b = 0; b < 33; ++b) {
         if ((bits >> b) & 1) twin[b / 8] ^= static_cast<std::uint8_t>(1u << (b % 8));
       }
       return twin;
@@ -282,16 +282,16 @@ TEST(PressleZip, ConcurrentAddsFromManyThreadsAllLand) {
   PressleZipSettings settings = fast_settings(64 * 1024);
   settings.enable_deduplication = true;
   auto zip = new_zip(settings);
-  constexpr int kThreads = 8;
-  constexpr int kPerThread = 30;
+  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t kPerThread = 30;
   std::vector<TestEntry> entries;
-  for (int i = 0; i < kThreads * kPerThread; ++i) {
+  for (std::size_t i = 0; i < kThreads * kPerThread; ++i) {
     entries.push_back({"f/" + std::to_string(i), testing::letter_noise(2000 + 500 * (i % 7), i % 11)});
   }
   std::vector<std::thread> workers;
-  for (int t = 0; t < kThreads; ++t) {
+  for (std::size_t t = 0; t < kThreads; ++t) {
     workers.emplace_back([&, t] {
-      for (int i = t; i < kThreads * kPerThread; i += kThreads) add(*zip, entries[i]);
+      for (std::size_t i = t; i < kThreads * kPerThread; i += kThreads) add(*zip, entries[i]);
     });
   }
   for (auto& worker : workers) worker.join();

@@ -138,7 +138,7 @@ TEST(PressleZipObfuscation, JavaReadsEveryEntryLikeInAPedanticArchive) {
   write_pack(settings_at(Conformance::kPedantic), archives[0]);
 
   std::vector<std::string> names = {"pedantic"};
-  for (const std::uint8_t percentage : {0, 37, 100}) {
+  for (const std::uint8_t percentage : {std::uint8_t{0}, std::uint8_t{37}, std::uint8_t{100}}) {
     for (const bool prefix : {false, true}) {
       for (const bool java8 : {false, true}) {
         PressleZipSettings settings = settings_at(Conformance::kDisregard);

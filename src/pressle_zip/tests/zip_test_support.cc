@@ -12,9 +12,9 @@
 namespace marrowkit::testing {
 namespace {
 
-std::uint64_t le(const Bytes& bytes, std::size_t at, int width) {
+std::uint64_t le(const Bytes& bytes, std::size_t at, std::size_t width) {
   std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes.at(at + i);
+  for (std::size_t i = width; i-- > 0;) value = value << 8 | bytes.at(at + i);
   return value;
 }
 
@@ -109,7 +109,8 @@ ArchiveLayout read_layout(const Bytes& zip) {
     const std::size_t name_length = le(zip, at + 28, 2);
     const std::size_t extra_length = le(zip, at + 30, 2);
     entry.local_header_offset = le(zip, at + 42, 4);
-    entry.name.assign(zip.begin() + at + 46, zip.begin() + at + 46 + name_length);
+    const auto name_at = zip.begin() + static_cast<std::ptrdiff_t>(at + 46);
+    entry.name.assign(name_at, name_at + static_cast<std::ptrdiff_t>(name_length));
     if (extra_length == 12) entry.local_header_offset = le(zip, at + 46 + name_length + 4, 8);
     layout.entries.push_back(entry);
     at += 46 + name_length + extra_length;

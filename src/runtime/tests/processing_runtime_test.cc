@@ -18,7 +18,7 @@ TEST(ProcessingRuntime, RunsEveryTaskOnNamedWorkersWithLargeStacks) {
   std::vector<JoinHandle> handles;
   std::vector<std::string> names(50);
   std::vector<std::size_t> stacks(50);
-  for (int i = 0; i < 50; ++i) {
+  for (std::size_t i = 0; i < 50; ++i) {
     handles.push_back(runtime.spawn([&, i] {
       char name[16] = {};
       pthread_getname_np(pthread_self(), name, sizeof name);
@@ -32,7 +32,7 @@ TEST(ProcessingRuntime, RunsEveryTaskOnNamedWorkersWithLargeStacks) {
   }
   for (JoinHandle& handle : handles) EXPECT_EQ(handle.join(), nullptr);
   EXPECT_EQ(ran.load(), 50);
-  for (int i = 0; i < 50; ++i) {
+  for (std::size_t i = 0; i < 50; ++i) {
     EXPECT_EQ(names[i], "marrowkiter-wor");
     EXPECT_GE(stacks[i], ProcessingRuntime::kStackSize);
   }

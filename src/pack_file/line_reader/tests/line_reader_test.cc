@@ -56,7 +56,7 @@ TEST(TextLineReader, CutsLinesAndChecksThem) {
       {"ok\n\xE2\x82", {"ok", not_utf8}},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : {1, 3, 8192}) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{8192}}) {
       EXPECT_EQ(lines_of(TextLineReader(reader_of(c.input, piece), 4)), c.lines)
           << "input \"" << c.input << "\", pieces of " << piece;
     }
