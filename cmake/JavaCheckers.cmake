@@ -4,6 +4,12 @@
 find_program(MARROWKIT_JAVAC javac)
 find_program(MARROWKIT_JAVA java)
 set(MARROWKIT_JAVA_CLASSES_DIR "${PROJECT_BINARY_DIR}/java-classes")
+# The java command the tests run; empty without a runtime, which makes the
+# tests that need one fail (scripts/install-deps installs a JDK).
+set(MARROWKIT_JAVA_COMMAND "")
+if(MARROWKIT_JAVA)
+  set(MARROWKIT_JAVA_COMMAND "${MARROWKIT_JAVA}")
+endif()
 
 set(marrowkit_java_sources
   ${PROJECT_SOURCE_DIR}/src/pack_file/properties_file/tests/java/MarrowkitPropertiesLoadChecker.java

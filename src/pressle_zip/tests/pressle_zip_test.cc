@@ -61,7 +61,7 @@ std::map<std::string, std::string> expected_reads(const std::vector<TestEntry>& 
 
 void expect_java_reads(const std::filesystem::path& zip, const std::vector<TestEntry>& entries) {
   const auto reads = testing::java_read_entries(zip);
-  if (!reads) GTEST_SKIP() << "no Java runtime";
+  ASSERT_TRUE(reads.has_value()) << "no Java runtime (scripts/install-deps installs one)";
   EXPECT_EQ(*reads, expected_reads(entries));
 }
 

@@ -132,7 +132,7 @@ std::vector<std::string> java_reads(const std::vector<std::filesystem::path>& ar
 }
 
 TEST(PressleZipObfuscation, JavaReadsEveryEntryLikeInAPedanticArchive) {
-  if (std::string(MARROWKIT_JAVA).empty()) GTEST_SKIP() << "no Java runtime";
+  ASSERT_FALSE(std::string(MARROWKIT_JAVA).empty()) << "no Java runtime (scripts/install-deps installs one)";
   testing::TempDir scratch(/*as_tmpdir=*/true);
   std::vector<std::filesystem::path> archives = {scratch.path() / "pedantic.zip"};
   write_pack(settings_at(Conformance::kPedantic), archives[0]);
@@ -208,11 +208,9 @@ TEST(PressleZipTimes, ArchiveWrittenAtHighGivesBackEveryProcessingTime) {
     EXPECT_EQ(third->previous_file_pressle_time(entry.name), first_again->previous_file_pressle_time(entry.name))
         << entry.name;
   }
-  if (!std::string(MARROWKIT_JAVA).empty()) {
-    const auto reads = java_reads({first, second});
-    ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[1], reads[0]);
-  }
+  const auto reads = java_reads({first, second});
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[1], reads[0]);
 }
 
 TEST(PressleZipTimes, ForeignKeyOrObfuscationStateNeverGivesCopies) {
@@ -281,13 +279,11 @@ TEST(PressleZipTimes, ObfuscatedArchiveIsReusedByAnObfuscatingRun) {
   auto reread = create(settings, &second);
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(reread->previous_file_count(), pack().size());
-  if (!std::string(MARROWKIT_JAVA).empty()) {
-    const auto pedantic = scratch.path() / "pedantic.zip";
-    write_pack(settings_at(Conformance::kPedantic), pedantic);
-    const auto reads = java_reads({pedantic, second});
-    ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[1], reads[0]);
-  }
+  const auto pedantic = scratch.path() / "pedantic.zip";
+  write_pack(settings_at(Conformance::kPedantic), pedantic);
+  const auto reads = java_reads({pedantic, second});
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[1], reads[0]);
 }
 
 TEST(PressleZipTimes, ProcessCipherIsUsedWithoutAnInjectedOne) {

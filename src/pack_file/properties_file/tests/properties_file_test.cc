@@ -112,7 +112,7 @@ std::vector<fs::path> jdk_properties_files() {
 
 TEST(PropertiesFile, ValidationCopiesRealJavaFilesUnchanged) {
   const auto files = jdk_properties_files();
-  if (files.empty()) GTEST_SKIP() << "no JDK properties files on this machine";
+  ASSERT_FALSE(files.empty()) << "no JDK properties files (scripts/install-deps installs a JDK)";
   for (const fs::path& path : files) {
     std::string bytes = testing::read_text_file(path);
     const Items items = run(bytes, false);
@@ -224,7 +224,8 @@ std::string loaded_form(const std::string& input) {
 
 TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
   const fs::path checker = fs::path(MARROWKIT_JAVA_CLASSES_DIR) / "MarrowkitPropertiesLoadChecker.class";
-  if (std::string_view(MARROWKIT_JAVA).empty() || !fs::exists(checker)) GTEST_SKIP() << "no Java checker";
+  ASSERT_FALSE(std::string_view(MARROWKIT_JAVA).empty()) << "no Java runtime (scripts/install-deps installs one)";
+  ASSERT_TRUE(fs::exists(checker)) << "the Java checker was not compiled: no javac";
 
   std::vector<std::string> inputs = {
       "cjk=\\u4e2d\\u6587\ncontrol=\\u0001abc\\u0000\\u001f\nc1=\\u0080\\u0081\\u009f",
