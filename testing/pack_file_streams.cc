@@ -25,11 +25,16 @@ std::unique_ptr<ByteReader> failing_reader_of(std::string_view bytes) {
 
 std::string eio_text() { return IoError::from_errno(EIO).text(); }
 
+std::string text_of(const SharedBytes& bytes) {
+  const auto span = bytes.span();
+  return std::string(span.begin(), span.end());
+}
+
 std::vector<std::string> items_of(OptimizedPackFile file) {
   std::vector<std::string> items;
   while (auto item = file.optimized_data->next()) {
     if (const auto* chunk = std::get_if<PackFileChunk>(&*item)) {
-      items.push_back(chunk->status + "|" + std::string(chunk->data.as_string_view()));
+      items.push_back(chunk->status + "|" + text_of(chunk->data));
     } else {
       const auto& error = std::get<PackFileError>(*item);
       std::string text = "!";

@@ -42,6 +42,9 @@ std::unique_ptr<ByteReader> failing_reader_of(std::string_view bytes);
 // The text of the I/O error that PieceByteReader fails with.
 std::string eio_text();
 
+// The bytes as text.
+std::string text_of(const SharedBytes& bytes);
+
 // Every item of the file's stream up to its end.
 std::vector<std::string> items_of(OptimizedPackFile file);
 

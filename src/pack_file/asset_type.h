@@ -92,7 +92,6 @@ class AssetTypeMask {
 
   constexpr AssetTypeMask() = default;
   static constexpr AssetTypeMask full() { return AssetTypeMask(kAllBits); }
-  static constexpr AssetTypeMask from_bits(std::uint64_t bits) { return AssetTypeMask(bits & kAllBits); }
 
   constexpr bool contains(AssetType type) const { return (bits_ >> index_of(type)) & 1u; }
   constexpr void insert(AssetType type) { bits_ |= std::uint64_t{1} << index_of(type); }

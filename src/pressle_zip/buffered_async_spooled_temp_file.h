@@ -84,8 +84,6 @@ class BufferedAsyncSpooledTempFile {
   // Pushes buffered bytes to the file (nothing to do in memory).
   std::expected<void, IoError> flush();
 
-  bool is_spilled() const { return std::holds_alternative<Spilled>(state_); }
-
  private:
   struct InMemory {
     std::vector<std::uint8_t> data;

@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "src/util/file_io.h"
 #include "src/util/unique_fd.h"
@@ -36,23 +34,6 @@ class FileSource : public PreviousZipSource {
   UniqueFd fd_;
 };
 
-class MemorySource : public PreviousZipSource {
- public:
-  explicit MemorySource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-
-  std::expected<std::uint64_t, IoError> size() override { return bytes_.size(); }
-
-  std::expected<std::size_t, IoError> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t n = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
-    std::memcpy(out.data(), bytes_.data() + offset, n);
-    return n;
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
 }  // namespace
 
 std::expected<std::unique_ptr<PreviousZipSource>, IoError> PreviousZipSource::open_file(const std::string& path) {
@@ -64,10 +45,6 @@ std::expected<std::unique_ptr<PreviousZipSource>, IoError> PreviousZipSource::op
     return std::unexpected(std::move(file.error()));
   }
   return std::make_unique<FileSource>(std::move(file->fd));
-}
-
-std::unique_ptr<PreviousZipSource> PreviousZipSource::of_bytes(std::vector<std::uint8_t> bytes) {
-  return std::make_unique<MemorySource>(std::move(bytes));
 }
 
 std::expected<void, IoError> read_exact_at(PreviousZipSource& source, std::uint64_t offset,

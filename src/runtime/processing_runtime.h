@@ -57,8 +57,6 @@ class ProcessingRuntime {
   // Queues `task` to run on a worker.
   JoinHandle spawn(std::function<void()> task);
 
-  std::size_t worker_count() const { return workers_.size(); }
-
  private:
   struct Job {
     std::function<void()> task;

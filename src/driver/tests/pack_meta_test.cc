@@ -13,6 +13,13 @@
 namespace marrowkit {
 namespace {
 
+// A mask no detection gives: MinecraftMetadata alone.
+AssetTypeMask only_metadata() {
+  AssetTypeMask mask;
+  mask.insert(AssetType::kMinecraftMetadata);
+  return mask;
+}
+
 std::string check(const std::string& content) {
   auto result = check_pack_meta(testing::byte_span(content));
   return result ? "format " + std::to_string(*result) : result.error().text();
@@ -103,7 +110,7 @@ struct StepRun {
 
 StepRun run_step(const std::filesystem::path& pack, bool detect_quirks, bool detect_mask, bool with_sender = true) {
   auto [sender, receiver] = StatusChannel::make(kStatusChannelCapacity);
-  StepRun step{{}, MinecraftQuirkSet(0b11000), AssetTypeMask::from_bits(1), {}};
+  StepRun step{{}, MinecraftQuirkSet(0b11000), only_metadata(), {}};
   step.result = read_pack_meta(OsFilesystem(), pack, step.quirks, detect_quirks, with_sender ? &sender : nullptr,
                                detect_mask, step.mask);
   { auto dropped = std::move(sender); }
@@ -141,7 +148,7 @@ TEST(PackMeta, DetectionOffKeepsTheOptionsButStillValidates) {
   const StepRun step = run_step(pack.path(), false, false);
   ASSERT_TRUE(step.result.has_value());
   EXPECT_EQ(step.quirks, MinecraftQuirkSet(0b11000));
-  EXPECT_EQ(step.mask, AssetTypeMask::from_bits(1));
+  EXPECT_EQ(step.mask, only_metadata());
   EXPECT_TRUE(step.notifications.empty());
 
   pack.write("pack.mcmeta", meta("7.0"));
@@ -149,7 +156,7 @@ TEST(PackMeta, DetectionOffKeepsTheOptionsButStillValidates) {
   ASSERT_FALSE(invalid.result.has_value());
   EXPECT_EQ(invalid.result.error().text(), "Syntax error: \"pack_format\" version is not a Java integer");
   EXPECT_EQ(invalid.quirks, MinecraftQuirkSet(0b11000));
-  EXPECT_EQ(invalid.mask, AssetTypeMask::from_bits(1));
+  EXPECT_EQ(invalid.mask, only_metadata());
   EXPECT_TRUE(invalid.notifications.empty());
 }
 

@@ -51,7 +51,7 @@ TEST(PassthroughFile, StreamsAFileInChunksOfAtMost8192Bytes) {
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->status, "Copied");
     EXPECT_LE(chunk->data.size(), PassthroughFile::kReadSize);
-    joined += chunk->data.as_string_view();
+    joined += testing::text_of(chunk->data);
     ++chunks;
   }
   EXPECT_GE(chunks, 3u);

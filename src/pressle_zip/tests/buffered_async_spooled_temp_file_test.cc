@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "src/pressle_zip/temporary_file.h"
@@ -23,6 +25,19 @@ using testing::Bytes;
 class SpooledFileTest : public ::testing::Test {
  protected:
   void TearDown() override { EXPECT_TRUE(tmpdir_.entries().empty()); }
+
+  // Whether the test's store has moved to a temporary file: a descriptor
+  // of this process is open on a file of the scratch TMPDIR (an unnamed
+  // file too shows there as the descriptor's target).
+  bool spilled() const {
+    const std::string prefix = tmpdir_.path().string() + "/";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+      const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+      if (!error && target.string().starts_with(prefix)) return true;
+    }
+    return false;
+  }
 
   testing::TempDir tmpdir_{/*as_tmpdir=*/true};
 };
@@ -47,9 +62,9 @@ TEST_F(SpooledFileTest, WriteCrossingTheLimitFillsMemoryToItSpillsAndReportsTheS
   BufferedAsyncSpooledTempFile file(10);
   const Bytes data = filled(14);
   EXPECT_EQ(file.write(std::span(data).first(4)).value(), 4u);
-  EXPECT_FALSE(file.is_spilled());
+  EXPECT_FALSE(spilled());
   EXPECT_EQ(file.write(std::span(data).subspan(4, 10)).value(), 6u);
-  EXPECT_TRUE(file.is_spilled());
+  EXPECT_TRUE(spilled());
   EXPECT_EQ(position(file), 10u);
   EXPECT_EQ(file.write(std::span(data).subspan(10)).value(), 4u);
   EXPECT_EQ(position(file), 14u);
@@ -65,7 +80,7 @@ TEST_F(SpooledFileTest, SpillsExactlyWhenAWriteBringsThePositionToTheLimit) {
   for (const Case c : {Case{10, 9, false}, Case{10, 10, true}, Case{1, 0, false}, Case{0, 0, true}}) {
     BufferedAsyncSpooledTempFile file(c.limit);
     EXPECT_EQ(file.write(filled(c.write)).value(), c.write);
-    EXPECT_EQ(file.is_spilled(), c.spilled) << c.limit << " " << c.write;
+    EXPECT_EQ(spilled(), c.spilled) << c.limit << " " << c.write;
   }
 }
 
@@ -73,7 +88,7 @@ TEST_F(SpooledFileTest, LimitZeroSpillsAtTheFirstWriteAndBuffersASmallOne) {
   BufferedAsyncSpooledTempFile file(0);
   const Bytes data = filled(100);
   EXPECT_EQ(file.write(data).value(), 100u);
-  EXPECT_TRUE(file.is_spilled());
+  EXPECT_TRUE(spilled());
   EXPECT_EQ(contents(file), data);
 }
 
@@ -89,9 +104,9 @@ TEST_F(SpooledFileTest, WritePastTheEndZeroFillsTheGap) {
     ASSERT_TRUE(file.write_all(head).has_value());
     const std::uint64_t target = c.spilled ? 20 : 100;
     EXPECT_EQ(file.seek(SeekFrom::start(target)).value(), target);
-    EXPECT_FALSE(file.is_spilled());
+    EXPECT_FALSE(spilled());
     EXPECT_EQ(file.write(Bytes{0xAB}).value(), 1u);
-    EXPECT_EQ(file.is_spilled(), c.spilled);
+    EXPECT_EQ(spilled(), c.spilled);
     EXPECT_EQ(position(file), target + 1);
     Bytes expected = head;
     expected.resize(target, 0);
@@ -129,14 +144,14 @@ TEST_F(SpooledFileTest, SeekToANegativeOrOverflowingPositionFailsAndKeepsThePosi
     EXPECT_EQ(position(file), c.from);
   }
   EXPECT_EQ(file.seek(SeekFrom::start(max)).value(), max);
-  EXPECT_FALSE(file.is_spilled());
+  EXPECT_FALSE(spilled());
 }
 
 TEST_F(SpooledFileTest, AfterReadingAheadASeekToTheEndWritesAtTheEnd) {
   BufferedAsyncSpooledTempFile file(10);
   const Bytes data = filled(20);
   ASSERT_TRUE(file.write_all(data).has_value());
-  ASSERT_TRUE(file.is_spilled());
+  ASSERT_TRUE(spilled());
   ASSERT_EQ(file.seek(SeekFrom::start(0)).value(), 0u);
   Bytes five(5);
   ASSERT_TRUE(file.read_exact(five).has_value());
@@ -199,7 +214,7 @@ TEST_F(SpooledFileTest, AgreesWithAPlainByteArrayUnderRandomOperations) {
         }
       }
     }
-    EXPECT_EQ(file.is_spilled(), limit <= model.size()) << limit;
+    EXPECT_EQ(spilled(), limit <= model.size()) << limit;
     EXPECT_EQ(contents(file), model) << limit;
   }
 }
@@ -227,12 +242,12 @@ TEST_F(SpooledFileTest, AFailedSpillKeepsEverythingInMemory) {
   setenv("TMPDIR", (tmpdir_.path() / "missing").c_str(), 1);
   const Bytes data = filled(6);
   EXPECT_FALSE(file.write(data).has_value());
-  EXPECT_FALSE(file.is_spilled());
+  EXPECT_FALSE(spilled());
   setenv("TMPDIR", tmpdir_.path().c_str(), 1);
   // The 4 bytes that fitted stayed; the next write spills them.
   EXPECT_EQ(position(file), 4u);
   EXPECT_EQ(file.write(std::span(data).subspan(4)).value(), 2u);
-  EXPECT_TRUE(file.is_spilled());
+  EXPECT_TRUE(spilled());
   EXPECT_EQ(contents(file), data);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/pressle_zip/obfuscation_engine.h"
+#include "src/pressle_zip/tests/zip_test_support.h"
 #include "testing/files.h"
 
 namespace marrowkit {
@@ -163,7 +164,7 @@ std::vector<std::uint8_t> build(const Zip& zip) {
 
 std::expected<PreviousZipIndex, PreviousZipParseError> read(std::vector<std::uint8_t> bytes,
                                                             PreviousZipReadSettings settings = {}) {
-  const auto source = PreviousZipSource::of_bytes(std::move(bytes));
+  const auto source = testing::previous_zip_of(std::move(bytes));
   return read_previous_zip(*source, settings, test_cipher);
 }
 
@@ -255,7 +256,7 @@ TEST(PreviousZipReader, ToleratedOddities) {
     EXPECT_EQ(index->at("b").compressed_size, size - data_offset);
   }
   {  // an empty archive never needs the date cipher
-    const auto source = PreviousZipSource::of_bytes(build(Zip{}));
+    const auto source = testing::previous_zip_of(build(Zip{}));
     const auto index = read_previous_zip(*source, {}, []() -> const SystemTimeSanitizer& {
       ADD_FAILURE() << "date cipher built";
       return test_cipher();

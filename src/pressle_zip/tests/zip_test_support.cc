@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -120,6 +122,31 @@ ArchiveLayout read_layout(const Bytes& zip) {
     local += 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2) + le(zip, local + 18, 4);
   }
   return layout;
+}
+
+namespace {
+
+class MemorySource : public PreviousZipSource {
+ public:
+  explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
+
+  std::expected<std::uint64_t, IoError> size() override { return bytes_.size(); }
+
+  std::expected<std::size_t, IoError> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
+    std::memcpy(out.data(), bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  Bytes bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreviousZipSource> previous_zip_of(Bytes bytes) {
+  return std::make_unique<MemorySource>(std::move(bytes));
 }
 
 }  // namespace marrowkit::testing

@@ -40,7 +40,7 @@ Outcome process(const std::string& input, AssetType type, JsonFileOptions option
     return {"error: " + error->text(), {}};
   }
   const auto& chunk = std::get<PackFileChunk>(*item);
-  return {chunk.status, std::string(chunk.data.as_string_view())};
+  return {chunk.status, testing::text_of(chunk.data)};
 }
 
 TEST(JsonFile, StatusesErrorsAndOutput) {
