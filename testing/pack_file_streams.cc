@@ -23,7 +23,9 @@ std::unique_ptr<ByteReader> failing_reader_of(std::string_view bytes) {
   return std::make_unique<PieceByteReader>(bytes, 8192, true);
 }
 
-std::string eio_text() { return IoError::from_errno(EIO).text(); }
+std::string eio_text() {
+  return IoError::from_errno(EIO).text();
+}
 
 std::string text_of(const SharedBytes& bytes) {
   const auto span = bytes.span();

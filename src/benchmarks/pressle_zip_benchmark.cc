@@ -41,8 +41,8 @@ void run_add_file(benchmark::State& state, const std::vector<SharedBytes>& entri
   std::uint64_t bytes = 0;
   for (const auto& entry : entries) bytes += entry.size();
   for (auto _ : state) {
-    auto zip = std::move(*PressleZip::create({.spool_buffers_size = std::uint64_t{1} << 30,
-                                              .zopfli_iterations = iterations}));
+    auto zip =
+        std::move(*PressleZip::create({.spool_buffers_size = std::uint64_t{1} << 30, .zopfli_iterations = iterations}));
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {

@@ -17,10 +17,10 @@
 #include <optional>
 
 #include "src/driver/compiled_options.h"
-#include "src/pressle_zip/zip_writer.h"
+#include "src/driver/status_notification.h"
 #include "src/driver/task_permits.h"
 #include "src/pack_file/asset_type_matcher.h"
-#include "src/driver/status_notification.h"
+#include "src/pressle_zip/zip_writer.h"
 #include "src/vfs/file_walk.h"
 #include "src/vfs/os_fs.h"
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "src/driver/status_notification.h"
 #include "src/json/json_error.h"
 #include "src/options/global_options.h"
 #include "src/pack_file/asset_type.h"
-#include "src/driver/status_notification.h"
 #include "src/util/io_error.h"
 #include "src/vfs/os_fs.h"
 
@@ -34,16 +34,24 @@ class PackMetaError {
   enum class Variant { kJson, kSyntax, kIo };
 
   // "JSON error: " + the reader's message.
-  static PackMetaError json(const JsonError& error) { return {Variant::kJson, "JSON error: " + error.text()}; }
+  static PackMetaError json(const JsonError& error) {
+    return {Variant::kJson, "JSON error: " + error.text()};
+  }
   // "Syntax error: " + one of the fixed sentences.
   static PackMetaError syntax(std::string_view sentence) {
     return {Variant::kSyntax, "Syntax error: " + std::string(sentence)};
   }
   // "I/O error: " + the error's text.
-  static PackMetaError io(const IoError& error) { return {Variant::kIo, "I/O error: " + error.text()}; }
+  static PackMetaError io(const IoError& error) {
+    return {Variant::kIo, "I/O error: " + error.text()};
+  }
 
-  Variant variant() const { return variant_; }
-  const std::string& text() const { return text_; }
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
 
  private:
   PackMetaError(Variant variant, std::string text) : variant_(variant), text_(std::move(text)) {}

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "src/driver/pack_file_task.h"
+#include "src/driver/task_permits.h"
 #include "src/driver/zip_settings.h"
 #include "src/pressle_zip/pressle_zip.h"
-#include "src/driver/task_permits.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
@@ -26,9 +26,9 @@ std::expected<std::unique_ptr<PreviousZipSource>, ProcessingError> open_previous
   return std::unexpected(ProcessingError(ProcessingError::Variant::kIo, source.error().text()));
 }
 
-std::expected<std::shared_ptr<ZipWriter>, ProcessingError> create_writer(
-    const GlobalOptions& global_options, std::optional<StatusSender>& status_sender,
-    const ProcessPackServices& services) {
+std::expected<std::shared_ptr<ZipWriter>, ProcessingError> create_writer(const GlobalOptions& global_options,
+                                                                         std::optional<StatusSender>& status_sender,
+                                                                         const ProcessPackServices& services) {
   const PressleZipSettings settings = pressle_zip_settings(global_options);
   std::unique_ptr<PreviousZipSource> previous_zip;
   if (settings.store_pressle_time) {

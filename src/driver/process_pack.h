@@ -16,15 +16,15 @@
 #include <optional>
 
 #include "src/driver/compiled_options.h"
-#include "src/pressle_zip/zip_writer.h"
-#include "src/driver/task_permits.h"
 #include "src/driver/processing_error.h"
-#include "src/pack_file/asset_type_matcher.h"
-#include "src/pressle_zip/previous_zip_source.h"
-#include "src/pressle_zip/pressle_zip_settings.h"
-#include "src/pressle_zip/system_id.h"
-#include "src/runtime/processing_runtime.h"
 #include "src/driver/status_notification.h"
+#include "src/driver/task_permits.h"
+#include "src/pack_file/asset_type_matcher.h"
+#include "src/pressle_zip/pressle_zip_settings.h"
+#include "src/pressle_zip/previous_zip_source.h"
+#include "src/pressle_zip/system_id.h"
+#include "src/pressle_zip/zip_writer.h"
+#include "src/runtime/processing_runtime.h"
 #include "src/vfs/os_fs.h"
 
 namespace marrowkit {

@@ -41,7 +41,9 @@ class EntryData final : public ChunkSource {
   }
 
   // The error item that ended the data, if one did.
-  const std::optional<PackFileError>& error() const { return error_; }
+  const std::optional<PackFileError>& error() const {
+    return error_;
+  }
 
  private:
   PackFileStream& stream_;
@@ -106,8 +108,7 @@ CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& op
       status = "Error";
     }
     EntryData data(*optimized.optimized_data, std::move(first));
-    const bool skip_compression =
-        optimized.is_compressed && !options.global_options.recompress_compressed_files;
+    const bool skip_compression = optimized.is_compressed && !options.global_options.recompress_compressed_files;
     auto added = writer.add_file(name, data, skip_compression, size_hint);
     if (data.error()) {
       error = data.error()->text();

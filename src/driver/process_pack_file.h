@@ -17,10 +17,10 @@
 #include <span>
 
 #include "src/driver/candidate.h"
-#include "src/pressle_zip/zip_writer.h"
+#include "src/driver/status_notification.h"
 #include "src/options/global_options.h"
 #include "src/pack_file/asset_type.h"
-#include "src/driver/status_notification.h"
+#include "src/pressle_zip/zip_writer.h"
 #include "src/vfs/os_fs.h"
 #include "src/vfs/pack_file_entry.h"
 

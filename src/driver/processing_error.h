@@ -23,8 +23,12 @@ class ProcessingError {
   // for kPackFileProcessing.
   ProcessingError(Variant variant, std::string detail);
 
-  Variant variant() const { return variant_; }
-  const std::string& text() const { return text_; }
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
 
  private:
   Variant variant_;

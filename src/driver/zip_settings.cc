@@ -15,7 +15,8 @@ PressleZipSettings pressle_zip_settings(const GlobalOptions& options) {
       .obfuscation_discretion_percentage = options.percentage_of_zip_structures_tuned_for_obfuscation_discretion,
       .store_pressle_time = level != ZipSpecConformanceLevel::kPedantic && !options.never_store_pressle_times,
       .enable_obfuscation = level == ZipSpecConformanceLevel::kDisregard,
-      .enable_deduplication = level == ZipSpecConformanceLevel::kBalanced || level == ZipSpecConformanceLevel::kDisregard,
+      .enable_deduplication =
+          level == ZipSpecConformanceLevel::kBalanced || level == ZipSpecConformanceLevel::kDisregard,
       .size_increasing_obfuscation = options.size_increasing_zip_obfuscation,
       .java8_zip_parsing_workaround = options.work_around_minecraft_quirks.contains(MinecraftQuirk::kJava8ZipParsing),
   };

@@ -43,13 +43,15 @@ struct Token {
   explicit Token(Kind token_kind, Char literal_char = {}) : kind(token_kind), literal(literal_char) {}
 
   Kind kind;
-  Char literal;                             // kLiteral
-  bool negated = false;                     // kClass
-  std::vector<ClassRange> ranges;           // kClass
+  Char literal;                                // kLiteral
+  bool negated = false;                        // kClass
+  std::vector<ClassRange> ranges;              // kClass
   std::vector<std::vector<Token>> alternates;  // kAlternates
 };
 
-bool is_slash(const Token& token) { return token.kind == Token::Kind::kLiteral && token.literal.bytes == "/"; }
+bool is_slash(const Token& token) {
+  return token.kind == Token::Kind::kLiteral && token.literal.bytes == "/";
+}
 
 class Parser {
  public:
@@ -62,7 +64,9 @@ class Parser {
   }
 
  private:
-  std::optional<Char> peek() const { return decode_at(pattern_, position_); }
+  std::optional<Char> peek() const {
+    return decode_at(pattern_, position_);
+  }
   std::optional<Char> bump() {
     auto c = peek();
     if (c) position_ += c->bytes.size();
@@ -187,8 +191,7 @@ void append_class_member(std::string& regex, const Char& c) {
 
 // `boundary_before` / `boundary_after`: whether a path component ends
 // right before / starts right after the sequence.
-void append_sequence(std::string& regex, const std::vector<Token>& tokens, bool boundary_before,
-                     bool boundary_after) {
+void append_sequence(std::string& regex, const std::vector<Token>& tokens, bool boundary_before, bool boundary_after) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     const bool last = i + 1 == tokens.size();

@@ -43,22 +43,23 @@ constexpr std::string_view kPropertiesGlob =
 // Indexed by AssetType. Columns: name, glob pattern, owning mod, canonical
 // extension, kind, comments allowed.
 constexpr std::array<AssetTypeInfo, kAssetTypeCount> kAssetTypes = {{
-        {"MinecraftMetadata", "{pack.mcmeta,assets/*/textures/**/?*.mcmeta}", kNoMod, kKeep, kJson},
-    {"MinecraftMetadataWithComments", "{pack.mcmetac,assets/*/textures/**/?*.mcmetac}", kNoMod, "mcmeta", kJson, kComments},
+    {"MinecraftMetadata", "{pack.mcmeta,assets/*/textures/**/?*.mcmeta}", kNoMod, kKeep, kJson},
+    {"MinecraftMetadataWithComments", "{pack.mcmetac,assets/*/textures/**/?*.mcmetac}", kNoMod, "mcmeta", kJson,
+     kComments},
     {"MinecraftModel", "assets/*/models/{block,item}/**/?*.json", kNoMod, kKeep, kJson},
     {"MinecraftModelWithComments", "assets/*/models/{block,item}/**/?*.jsonc", kNoMod, "json", kJson, kComments},
     {"OptifineCustomEntityModel", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jem", kOptiFine, kKeep, kJson},
-    {"OptifineCustomEntityModelWithComments", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jemc", kOptiFine,
-     "jem", kJson, kComments},
+    {"OptifineCustomEntityModelWithComments", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jemc", kOptiFine, "jem",
+     kJson, kComments},
     {"OptifineCustomEntityModelPart", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jpm", kOptiFine, kKeep, kJson},
-    {"OptifineCustomEntityModelPartWithComments", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jpmc",
-     kOptiFine, "jpm", kJson, kComments},
+    {"OptifineCustomEntityModelPartWithComments", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jpmc", kOptiFine, "jpm",
+     kJson, kComments},
     {"OptifineVanillaItemModel", "assets/*/{mcpatcher,optifine}/cit/**/?*.json", kOptiFine, kKeep, kJson},
-    {"OptifineVanillaItemModelWithComments", "assets/*/{mcpatcher,optifine}/cit/**/?*.jsonc", kOptiFine,
-     "json", kJson, kComments},
+    {"OptifineVanillaItemModelWithComments", "assets/*/{mcpatcher,optifine}/cit/**/?*.jsonc", kOptiFine, "json", kJson,
+     kComments},
     {"OptifineVanillaTextureMetadata", "assets/*/{mcpatcher,optifine}/**/?*.png.mcmeta", kOptiFine, kKeep, kJson},
-    {"OptifineVanillaTextureMetadataWithComments", "assets/*/{mcpatcher,optifine}/**/?*.png.mcmetac",
-     kOptiFine, "mcmeta", kJson, kComments},
+    {"OptifineVanillaTextureMetadataWithComments", "assets/*/{mcpatcher,optifine}/**/?*.png.mcmetac", kOptiFine,
+     "mcmeta", kJson, kComments},
     {"Mtr3CustomTrainModel", "assets/mtr/**/?*.bbmodel", kMtr3, kKeep, kJson},
     {"Mtr3CustomTrainModelWithComments", "assets/mtr/**/?*.bbmodelc", kMtr3, "bbmodel", kJson, kComments},
     {"GenericJson", "{assets,data}/*/**/?*.json", kNoMod, kKeep, kJson},
@@ -100,22 +101,30 @@ const AssetTypeInfo& info(AssetType type) {
 
 }  // namespace
 
-std::string_view asset_type_name(AssetType type) { return info(type).name; }
+std::string_view asset_type_name(AssetType type) {
+  return info(type).name;
+}
 
 std::string_view asset_type_glob(AssetType type) {
   if (type == AssetType::kCustom) internal_error("The Custom asset type has no glob pattern");
   return info(type).glob;
 }
 
-std::optional<MinecraftMod> asset_type_mod(AssetType type) { return info(type).mod; }
+std::optional<MinecraftMod> asset_type_mod(AssetType type) {
+  return info(type).mod;
+}
 
 std::optional<std::string_view> asset_type_canonical_extension(AssetType type) {
   return info(type).canonical_extension;
 }
 
-PackFileKind asset_type_kind(AssetType type) { return info(type).kind; }
+PackFileKind asset_type_kind(AssetType type) {
+  return info(type).kind;
+}
 
-bool asset_type_allows_comments(AssetType type) { return info(type).allows_comments; }
+bool asset_type_allows_comments(AssetType type) {
+  return info(type).allows_comments;
+}
 
 std::vector<AssetType> AssetTypeMask::members() const {
   std::vector<AssetType> out;

@@ -70,7 +70,9 @@ enum class PackFileKind : std::uint8_t {
   kPassthrough,
 };
 
-inline constexpr int index_of(AssetType type) { return static_cast<int>(type); }
+inline constexpr int index_of(AssetType type) {
+  return static_cast<int>(type);
+}
 
 // The name as written in the code, e.g. "MinecraftModel".
 std::string_view asset_type_name(AssetType type);
@@ -91,12 +93,22 @@ class AssetTypeMask {
   static constexpr std::uint64_t kAllBits = (std::uint64_t{1} << kAssetTypeCount) - 1;
 
   constexpr AssetTypeMask() = default;
-  static constexpr AssetTypeMask full() { return AssetTypeMask(kAllBits); }
+  static constexpr AssetTypeMask full() {
+    return AssetTypeMask(kAllBits);
+  }
 
-  constexpr bool contains(AssetType type) const { return (bits_ >> index_of(type)) & 1u; }
-  constexpr void insert(AssetType type) { bits_ |= std::uint64_t{1} << index_of(type); }
-  constexpr void remove(AssetType type) { bits_ &= ~(std::uint64_t{1} << index_of(type)); }
-  constexpr std::uint64_t bits() const { return bits_; }
+  constexpr bool contains(AssetType type) const {
+    return (bits_ >> index_of(type)) & 1u;
+  }
+  constexpr void insert(AssetType type) {
+    bits_ |= std::uint64_t{1} << index_of(type);
+  }
+  constexpr void remove(AssetType type) {
+    bits_ &= ~(std::uint64_t{1} << index_of(type));
+  }
+  constexpr std::uint64_t bits() const {
+    return bits_;
+  }
   // Members in ascending order.
   std::vector<AssetType> members() const;
   // The k-th member in ascending order (from 0), if there are more than k.

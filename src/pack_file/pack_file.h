@@ -68,10 +68,16 @@ class PackFileError {
   };
 
   PackFileError(Variant variant, std::string text) : variant_(variant), text_(std::move(text)) {}
-  static PackFileError io(const IoError& error) { return {Variant::kIoError, error.text()}; }
+  static PackFileError io(const IoError& error) {
+    return {Variant::kIoError, error.text()};
+  }
 
-  Variant variant() const { return variant_; }
-  const std::string& text() const { return text_; }
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
   // E.g. `JsonFile("...")`.
   std::string debug_text() const;
 

@@ -18,8 +18,7 @@ struct Settings {
 Settings settings_for(AssetType type) {
   switch (type) {
     case AssetType::kTrueTypeFont:
-      return {"Copied, but might be optimized manually. More information: " + help_link("Optimizing-TTF-fonts"),
-              false};
+      return {"Copied, but might be optimized manually. More information: " + help_link("Optimizing-TTF-fonts"), false};
     case AssetType::kFontCharacterSizes:
     case AssetType::kText:
     case AssetType::kLegacyTextCredits:

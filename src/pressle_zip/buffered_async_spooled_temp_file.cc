@@ -36,12 +36,12 @@ std::expected<std::size_t, IoError> read_once(int fd, std::uint8_t* out, std::si
 BufferedAsyncSpooledTempFile::BufferedAsyncSpooledTempFile(std::uint64_t limit)
     : state_(InMemory{.data = {}, .cursor = 0, .limit = limit}) {}
 
-BufferedAsyncSpooledTempFile BufferedAsyncSpooledTempFile::with_capacity(std::uint64_t limit,
-                                                                         std::uint64_t size_hint) {
+BufferedAsyncSpooledTempFile BufferedAsyncSpooledTempFile::with_capacity(std::uint64_t limit, std::uint64_t size_hint) {
   BufferedAsyncSpooledTempFile store(limit);
   const std::uint64_t reserve = std::min(size_hint, limit);
-  std::get<InMemory>(store.state_).data.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(reserve, std::numeric_limits<std::size_t>::max() / 2)));
+  std::get<InMemory>(store.state_)
+      .data.reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(reserve, std::numeric_limits<std::size_t>::max() / 2)));
   return store;
 }
 
@@ -60,8 +60,8 @@ std::expected<void, IoError> BufferedAsyncSpooledTempFile::write_all(std::span<c
   return {};
 }
 
-std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write_in_memory(
-    InMemory& memory, std::span<const std::uint8_t> bytes) {
+std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write_in_memory(InMemory& memory,
+                                                                                  std::span<const std::uint8_t> bytes) {
   const std::uint64_t length = bytes.size();
   const std::uint64_t n = memory.cursor <= memory.limit ? std::min(length, memory.limit - memory.cursor) : length;
   if (n > std::numeric_limits<std::uint64_t>::max() - memory.cursor ||
@@ -139,8 +139,8 @@ std::expected<void, IoError> BufferedAsyncSpooledTempFile::drop_read_ahead(Spill
   return {};
 }
 
-std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write_spilled(
-    Spilled& file, std::span<const std::uint8_t> bytes) {
+std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write_spilled(Spilled& file,
+                                                                                std::span<const std::uint8_t> bytes) {
   if (file.read_filled != file.read_position) {
     if (auto dropped = drop_read_ahead(file); !dropped) return std::unexpected(std::move(dropped.error()));
   }

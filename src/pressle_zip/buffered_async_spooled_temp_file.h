@@ -41,9 +41,15 @@ namespace marrowkit {
 struct SeekFrom {
   enum class Origin { kStart, kEnd, kCurrent };
 
-  static SeekFrom start(std::uint64_t offset) { return {Origin::kStart, offset, 0}; }
-  static SeekFrom end(std::int64_t offset) { return {Origin::kEnd, 0, offset}; }
-  static SeekFrom current(std::int64_t offset) { return {Origin::kCurrent, 0, offset}; }
+  static SeekFrom start(std::uint64_t offset) {
+    return {Origin::kStart, offset, 0};
+  }
+  static SeekFrom end(std::int64_t offset) {
+    return {Origin::kEnd, 0, offset};
+  }
+  static SeekFrom current(std::int64_t offset) {
+    return {Origin::kCurrent, 0, offset};
+  }
 
   Origin origin;
   std::uint64_t start_offset;

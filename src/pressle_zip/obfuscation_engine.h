@@ -34,9 +34,13 @@ class ObfuscationEngine {
   // java8_zip_parsing_workaround is set.
   static ObfuscationEngine from_settings(const PressleZipSettings& settings);
 
-  bool enabled() const { return mode_ != Mode::kOff; }
+  bool enabled() const {
+    return mode_ != Mode::kOff;
+  }
   // Whether the ZIP prefix is written and every offset lowered by its size.
-  bool writes_prefix() const { return enabled() && size_increasing_; }
+  bool writes_prefix() const {
+    return enabled() && size_increasing_;
+  }
 
   // A local header, after its central directory entry was recorded; the
   // seed is the entry's true CRC-32. The name keeps its length or shrinks.

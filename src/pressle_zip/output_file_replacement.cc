@@ -23,7 +23,7 @@ OutputFileCalls OutputFileCalls::system() {
 }
 
 std::expected<OutputFileReplacement, IoError> OutputFileReplacement::create(const std::filesystem::path& path,
-                                                                           OutputFileCalls calls) {
+                                                                            OutputFileCalls calls) {
   // Through a symbolic link the file it points at is replaced, as writing
   // to the path would; the link stays.
   std::filesystem::path target = path;
@@ -62,7 +62,9 @@ OutputFileReplacement::OutputFileReplacement(OutputFileReplacement&& other) noex
       target_(std::move(other.target_)),
       calls_(std::move(other.calls_)) {}
 
-OutputFileReplacement::~OutputFileReplacement() { discard(); }
+OutputFileReplacement::~OutputFileReplacement() {
+  discard();
+}
 
 void OutputFileReplacement::discard() noexcept {
   file_.reset();

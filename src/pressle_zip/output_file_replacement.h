@@ -38,7 +38,7 @@ struct OutputFileCalls {
 class OutputFileReplacement {
  public:
   static std::expected<OutputFileReplacement, IoError> create(const std::filesystem::path& target,
-                                                             OutputFileCalls calls = OutputFileCalls::system());
+                                                              OutputFileCalls calls = OutputFileCalls::system());
 
   OutputFileReplacement(OutputFileReplacement&& other) noexcept;
   OutputFileReplacement& operator=(OutputFileReplacement&&) = delete;

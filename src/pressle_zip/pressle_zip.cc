@@ -64,8 +64,8 @@ namespace {
 
 // Whether the `size` bytes at `position` of the ZIP buffer equal `data`.
 std::expected<bool, IoError> same_stored_bytes(BufferedAsyncSpooledTempFile& zip, std::uint64_t position,
-                                               StoredData& data, std::uint64_t size,
-                                               std::span<std::uint8_t> zip_bytes, std::span<std::uint8_t> data_bytes) {
+                                               StoredData& data, std::uint64_t size, std::span<std::uint8_t> zip_bytes,
+                                               std::span<std::uint8_t> data_bytes) {
   if (auto moved = zip.seek(SeekFrom::start(position)); !moved) return std::unexpected(std::move(moved.error()));
   if (auto rewound = data.rewind(); !rewound) return std::unexpected(std::move(rewound.error()));
   while (size > 0) {
@@ -148,7 +148,8 @@ std::expected<std::unique_ptr<PressleZip>, PressleZipError> PressleZip::create(
   if (const auto prefix = obfuscation.zip_prefix(previous_index.size() ^ settings.spool_buffers_size)) {
     if (auto written = archive->zip_buffer.write_all(*prefix); !written) return io_failure(written);
   }
-  return std::unique_ptr<PressleZip>(new PressleZip(settings, std::move(archive), std::move(previous_index), date_cipher));
+  return std::unique_ptr<PressleZip>(
+      new PressleZip(settings, std::move(archive), std::move(previous_index), date_cipher));
 }
 
 const SystemTimeSanitizer& PressleZip::date_cipher() const {
@@ -160,7 +161,8 @@ std::expected<std::uint32_t, PressleZipError> PressleZip::entry_date_field(std::
   if (!pressle_time) return kFixedDateField;
   const auto field = date_cipher().sanitize(*pressle_time, crc32);
   if (!field) {
-    return std::unexpected(PressleZipError::system_time_sanitization(system_time_sanitization_error_text(field.error())));
+    return std::unexpected(
+        PressleZipError::system_time_sanitization(system_time_sanitization_error_text(field.error())));
   }
   return *field;
 }
@@ -260,7 +262,8 @@ std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path,
 
 std::expected<void, PressleZipError> PressleZip::append_entry(Archive& archive, LocalFileHeader header,
                                                               StoredData& data) {
-  if (archive.central_directory.contains(header.name)) return std::unexpected(PressleZipError::duplicate_path(header.name));
+  if (archive.central_directory.contains(header.name))
+    return std::unexpected(PressleZipError::duplicate_path(header.name));
   BufferedAsyncSpooledTempFile& zip = archive.zip_buffer;
   const CentralDirectoryEntry entry{
       .local_header_offset = 0,
@@ -277,8 +280,8 @@ std::expected<void, PressleZipError> PressleZip::append_entry(Archive& archive, 
   if (settings_.enable_deduplication) {
     same_key = &archive.deduplication[deduplication_key(header.crc32, header.compressed_size)];
     for (const LocalHeaderPlace& place : *same_key) {
-      auto same = same_stored_bytes(zip, place.offset + place.length, data, header.compressed_size,
-                                    archive.buffer_a, archive.buffer_b);
+      auto same = same_stored_bytes(zip, place.offset + place.length, data, header.compressed_size, archive.buffer_a,
+                                    archive.buffer_b);
       if (!same) return io_failure(same);
       if (*same) {
         CentralDirectoryEntry shared = entry;

@@ -69,7 +69,9 @@ class PressleZip final : public ZipWriter {
   // if any. Needs no lock.
   std::optional<SystemTime> previous_file_pressle_time(std::string_view path) const override;
   // The number of entries of the previous ZIP's index.
-  std::size_t previous_file_count() const override { return previous_index_.size(); }
+  std::size_t previous_file_count() const override {
+    return previous_index_.size();
+  }
 
   // Copies the entry `path` of the previous ZIP, its stored bytes as they
   // are (never decompressed or verified), with the same processing time.
@@ -80,13 +82,14 @@ class PressleZip final : public ZipWriter {
   // at `output_file_path`, replacing an existing file only when all of it
   // was written and synced; on failure that file is left as it was. Call
   // once, after every other call has returned; the writer is spent then.
-  std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path,
-                                              OutputFileCalls calls);
+  std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path, OutputFileCalls calls);
   std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path) override {
     return finish(output_file_path, OutputFileCalls::system());
   }
 
-  const PressleZipSettings& settings() const { return settings_; }
+  const PressleZipSettings& settings() const {
+    return settings_;
+  }
 
  private:
   struct Archive;

@@ -12,7 +12,6 @@
 namespace marrowkit {
 namespace {
 
-
 IoError bad_seek() {
   return IoError::custom(IoErrorKind::kInvalidInput, "invalid seek to a negative or overflowing position");
 }
@@ -23,7 +22,9 @@ class Cursor {
  public:
   Cursor(PreviousZipSource& source, std::uint64_t size) : source_(source), size_(size) {}
 
-  std::uint64_t position() const { return position_; }
+  std::uint64_t position() const {
+    return position_;
+  }
 
   void seek(std::uint64_t position) {
     position_ = position;
@@ -162,7 +163,8 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
 
   PreviousZipIndex index;
   // The count only sizes the index, and never beyond what the file can hold.
-  index.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total_entries, *size / kCentralDirectoryHeaderFixedSize)));
+  index.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(total_entries, *size / kCentralDirectoryHeaderFixedSize)));
   const SystemTimeSanitizer* cipher = nullptr;
   std::string name;
   for (;;) {
@@ -180,7 +182,8 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     }
     if (field16(32) != 0) return std::unexpected(Error::invalid_data(kUnexpectedFileComment));
     const std::uint16_t extra_length = field16(30);
-    if (extra_length != 0 && extra_length != kZip64ExtraFieldSize) return std::unexpected(Error::invalid_data(kUnexpectedCdhExtraSize));
+    if (extra_length != 0 && extra_length != kZip64ExtraFieldSize)
+      return std::unexpected(Error::invalid_data(kUnexpectedCdhExtraSize));
 
     PreviousZipFile file;
     file.crc32 = settings.enable_obfuscation ? field32(16) ^ kObfuscationCrcMask : field32(16);

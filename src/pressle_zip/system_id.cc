@@ -148,8 +148,12 @@ std::optional<SystemId> SystemIdCell::get_if_computed() {
   return *result;
 }
 
-const SystemId& SystemId::get() { return process_cell().get(); }
+const SystemId& SystemId::get() {
+  return process_cell().get();
+}
 
-std::optional<SystemId> SystemId::get_if_computed() { return process_cell().get_if_computed(); }
+std::optional<SystemId> SystemId::get_if_computed() {
+  return process_cell().get_if_computed();
+}
 
 }  // namespace marrowkit

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "src/util/build_config.h"
 #include "src/pressle_zip/aes128.h"
 #include "src/pressle_zip/system_id.h"
+#include "src/util/build_config.h"
 #include "src/util/internal_error.h"
 #include "src/util/run_once.h"
 

@@ -49,7 +49,9 @@ struct LocalFileHeader {
   bool zero_version_needed = false;
 
   // The bytes written for this header: 30 plus the name.
-  std::uint64_t length() const { return kFixedSize + name.size(); }
+  std::uint64_t length() const {
+    return kFixedSize + name.size();
+  }
   std::array<std::uint8_t, kFixedSize> fixed_part() const;
   // The fixed part as one write, then the name.
   std::expected<void, IoError> write(BufferedAsyncSpooledTempFile& out) const;
@@ -69,10 +71,14 @@ struct CentralDirectoryHeader {
   bool compressed = false;
   bool spoof_version_made_by = false;
 
-  bool uses_zip64() const { return local_header_offset >= 0x100000000u; }
+  bool uses_zip64() const {
+    return local_header_offset >= 0x100000000u;
+  }
   std::array<std::uint8_t, kFixedSize> fixed_part() const;
   std::array<std::uint8_t, kZip64ExtraSize> zip64_extra_field() const;
-  std::uint64_t length() const { return kFixedSize + name.size() + (uses_zip64() ? kZip64ExtraSize : 0); }
+  std::uint64_t length() const {
+    return kFixedSize + name.size() + (uses_zip64() ? kZip64ExtraSize : 0);
+  }
   // The fixed part, the name, then the extra field when present.
   std::expected<void, IoError> write(BufferedAsyncSpooledTempFile& out) const;
 };

@@ -31,8 +31,8 @@ class ZipWriter {
   // Stores `data`'s chunks as the entry `path`. `skip_compression` stores
   // them as they are; `size_hint` (the file's size on disk) only sizes the
   // first memory reservation.
-  virtual std::expected<void, PressleZipError> add_file(std::string_view path, ChunkSource& data,
-                                                        bool skip_compression, std::uint64_t size_hint) = 0;
+  virtual std::expected<void, PressleZipError> add_file(std::string_view path, ChunkSource& data, bool skip_compression,
+                                                        std::uint64_t size_hint) = 0;
   // Copies the entry `path` of the previous run's ZIP.
   virtual std::expected<void, PressleZipError> add_previous_file(std::string_view path) = 0;
   // Writes the archive at `output_file_path`; the writer is spent then.

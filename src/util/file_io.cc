@@ -20,7 +20,9 @@ IoError not_a_regular_file(mode_t mode) {
 
 }  // namespace
 
-IoError write_zero_error() { return IoError::custom(IoErrorKind::kWriteZero, "failed to write whole buffer"); }
+IoError write_zero_error() {
+  return IoError::custom(IoErrorKind::kWriteZero, "failed to write whole buffer");
+}
 
 std::expected<void, IoError> write_all(int fd, std::span<const std::uint8_t> bytes) {
   return write_all_with([fd](const void* data, std::size_t size) { return ::write(fd, data, size); }, bytes);

@@ -23,8 +23,7 @@ class FileReader : public ByteReader {
  public:
   static constexpr std::size_t kBufferSize = 8192;
 
-  explicit FileReader(UniqueFd fd, std::size_t buffer_size = kBufferSize)
-      : fd_(std::move(fd)), buffer_(buffer_size) {}
+  explicit FileReader(UniqueFd fd, std::size_t buffer_size = kBufferSize) : fd_(std::move(fd)), buffer_(buffer_size) {}
 
   std::expected<std::size_t, IoError> read(std::span<std::uint8_t> out) override;
 

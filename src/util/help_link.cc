@@ -4,7 +4,9 @@
 
 namespace marrowkit {
 
-std::string_view help_base() { return MARROWKIT_BUILD_HELP_BASE; }
+std::string_view help_base() {
+  return MARROWKIT_BUILD_HELP_BASE;
+}
 
 std::string help_link(std::string_view topic) {
   std::string link = "<";

@@ -24,8 +24,12 @@ class SharedBytes {
   std::span<const std::uint8_t> span() const {
     return buffer_ ? std::span<const std::uint8_t>(*buffer_) : std::span<const std::uint8_t>();
   }
-  std::size_t size() const { return buffer_ ? buffer_->size() : 0; }
-  bool empty() const { return size() == 0; }
+  std::size_t size() const {
+    return buffer_ ? buffer_->size() : 0;
+  }
+  bool empty() const {
+    return size() == 0;
+  }
 
  private:
   std::shared_ptr<const std::vector<std::uint8_t>> buffer_;

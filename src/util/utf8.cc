@@ -61,7 +61,9 @@ std::optional<Utf8Error> first_utf8_error(std::string_view bytes) {
   return Utf8Error{valid, sequence.cut ? std::nullopt : std::optional<std::size_t>(sequence.bad)};
 }
 
-bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
+bool is_valid_utf8(std::string_view bytes) {
+  return valid_utf8_prefix(bytes) == bytes.size();
+}
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;

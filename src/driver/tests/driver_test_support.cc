@@ -1,6 +1,7 @@
 #include "src/driver/tests/driver_test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -8,15 +9,15 @@
 #include <thread>
 #include <type_traits>
 
-#include <gtest/gtest.h>
-
 #include "src/driver/run_driver.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "testing/status_notifications.h"
 
 namespace marrowkit::testing {
 
-void use_test_system_id() { ::setenv("MARROWKIT_SYSTEM_ID", "{8c1d5f0e-3b7a-4e29-a6d4-91f2c0b8e735}", 0); }
+void use_test_system_id() {
+  ::setenv("MARROWKIT_SYSTEM_ID", "{8c1d5f0e-3b7a-4e29-a6d4-91f2c0b8e735}", 0);
+}
 
 PressleOptions test_options(const std::filesystem::path& pack, const std::filesystem::path& output) {
   PressleOptions options;

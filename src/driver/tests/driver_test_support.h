@@ -13,8 +13,8 @@
 
 #include "src/driver/process_pack.h"
 #include "src/driver/processing_error.h"
-#include "src/options/global_options.h"
 #include "src/driver/status_notification.h"
+#include "src/options/global_options.h"
 
 namespace marrowkit::testing {
 

@@ -72,9 +72,9 @@ TEST(PackMeta, QuirkAndAssetTypeBands) {
     std::vector<Q> quirks;
     std::vector<A> left_out;
   };
-  const std::vector<Q> all_quirks = {Q::kGrayscaleImagesGammaMiscorrection, Q::kRestrictiveBannerLayerTextureFormatCheck,
-                                     Q::kBadEntityEyeLayerTextureTransparencyBlending, Q::kJava8ZipParsing,
-                                     Q::kOggObfuscationIncompatibility};
+  const std::vector<Q> all_quirks = {
+      Q::kGrayscaleImagesGammaMiscorrection, Q::kRestrictiveBannerLayerTextureFormatCheck,
+      Q::kBadEntityEyeLayerTextureTransparencyBlending, Q::kJava8ZipParsing, Q::kOggObfuscationIncompatibility};
   const Case cases[] = {
       {-2147483648, all_quirks, {A::kTranslationUnitSegment}},
       {-1, all_quirks, {A::kTranslationUnitSegment}},
@@ -82,9 +82,11 @@ TEST(PackMeta, QuirkAndAssetTypeBands) {
       {4,
        {Q::kBadEntityEyeLayerTextureTransparencyBlending, Q::kJava8ZipParsing, Q::kOggObfuscationIncompatibility},
        {A::kTranslationUnitSegment, A::kLegacyLanguageFile}},
-      {5, {Q::kBadEntityEyeLayerTextureTransparencyBlending, Q::kJava8ZipParsing},
+      {5,
+       {Q::kBadEntityEyeLayerTextureTransparencyBlending, Q::kJava8ZipParsing},
        {A::kTranslationUnitSegment, A::kLegacyLanguageFile}},
-      {6, {Q::kBadEntityEyeLayerTextureTransparencyBlending, Q::kJava8ZipParsing},
+      {6,
+       {Q::kBadEntityEyeLayerTextureTransparencyBlending, Q::kJava8ZipParsing},
        {A::kTranslationUnitSegment, A::kLegacyLanguageFile}},
       {7, {Q::kBadEntityEyeLayerTextureTransparencyBlending}, {A::kLegacyLanguageFile, A::kLegacyTextCredits}},
       {15, {Q::kBadEntityEyeLayerTextureTransparencyBlending}, {A::kLegacyLanguageFile, A::kLegacyTextCredits}},

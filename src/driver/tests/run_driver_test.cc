@@ -2,11 +2,10 @@
 // the notifications collected by a receiver.
 #include "src/driver/run_driver.h"
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,7 +28,9 @@ using testing::TempDir;
 using testing::test_options;
 using testing::zip_entries;
 
-FileOptionsEntry pattern(std::string glob, FileOptions options) { return {std::move(glob), std::move(options)}; }
+FileOptionsEntry pattern(std::string glob, FileOptions options) {
+  return {std::move(glob), std::move(options)};
+}
 
 TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   TempDir dir;
@@ -90,8 +91,7 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   std::vector<std::string> names;
   for (const auto& [name, data] : entries) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"LICENSE.txt", "assets/minecraft/models/block/b.json",
-                                             "assets/minecraft/models/item/a.json",
-                                             "assets/minecraft/texts/end.txt",
+                                             "assets/minecraft/models/item/a.json", "assets/minecraft/texts/end.txt",
                                              "assets/minecraft/textures/block/c.png", "data/x/structures/s.nbt",
                                              "pack.mcmeta"}));
   EXPECT_EQ(entries.at("LICENSE.txt"), "licence");
@@ -162,9 +162,8 @@ TEST(RunDriver, ASecondRunCopiesUnchangedFilesFromThePreviousZip) {
   const auto model = dir.write("pack/assets/x/models/item/a.jsonc", "{ \"parent\": \"item/first\" }");
   const auto text = dir.write("pack/assets/minecraft/texts/end.txt", "end");
   const auto table = dir.write("pack/assets/x/font/t.bin", "first table");
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (const auto& file : {model, text, table}) testing::set_modification_time(file, now - 3600);
   auto options = [&] {
     PressleOptions high = test_options(pack, dir.path() / "out.zip");
@@ -174,8 +173,7 @@ TEST(RunDriver, ASecondRunCopiesUnchangedFilesFromThePreviousZip) {
 
   const auto first = run_collecting(options());
   ASSERT_TRUE(first.result.has_value()) << first.result.error().text();
-  EXPECT_EQ(processed_by_path(first.notifications).at("assets/x/models/item/a.json").status,
-            "Minified and debloated");
+  EXPECT_EQ(processed_by_path(first.notifications).at("assets/x/models/item/a.json").status, "Minified and debloated");
 
   // Changed content under the old time: only a read of the file would see it.
   dir.write("pack/assets/x/models/item/a.jsonc", "{ \"parent\": \"item/second\" }");
@@ -288,7 +286,9 @@ class ThrowingWriter : public ZipWriter {
     } throwing(*this);
     return inner_->add_file(name, throwing, skip, size_hint);
   }
-  std::size_t previous_file_count() const override { return inner_->previous_file_count(); }
+  std::size_t previous_file_count() const override {
+    return inner_->previous_file_count();
+  }
   std::expected<void, PressleZipError> add_previous_file(std::string_view name) override {
     return inner_->add_previous_file(name);
   }
@@ -313,12 +313,12 @@ TEST(RunDriver, AnExceptionInOneFileFailsTheRunAfterTheOthersFinish) {
   dir.write("pack/assets/minecraft/texts/splashes.txt", "boom");
 
   ProcessPackServices services = ProcessPackServices::standard();
-  services.create_writer = [&](std::unique_ptr<PreviousZipSource> previous, const PressleZipSettings& settings)
-      -> std::expected<std::shared_ptr<ZipWriter>, PressleZipError> {
+  services.create_writer =
+      [&](std::unique_ptr<PreviousZipSource> previous,
+          const PressleZipSettings& settings) -> std::expected<std::shared_ptr<ZipWriter>, PressleZipError> {
     auto inner = ProcessPackServices::standard().create_writer(std::move(previous), settings);
     if (!inner) return inner;
-    return std::make_shared<ThrowingWriter>(std::move(*inner), "assets/minecraft/texts/splashes.txt",
-                                            others.size());
+    return std::make_shared<ThrowingWriter>(std::move(*inner), "assets/minecraft/texts/splashes.txt", others.size());
   };
   PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
   options.global_options.threads = 2;  // four permits: every file is spawned
@@ -477,11 +477,20 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
     bool pack_meta = false;
   };
   const std::vector<Case> cases = {
-      {"file", "directory", {pattern("[a-", JsonFileOptions{})}, ProcessingError::Variant::kInvalidFileGlobPattern,
+      {"file",
+       "directory",
+       {pattern("[a-", JsonFileOptions{})},
+       ProcessingError::Variant::kInvalidFileGlobPattern,
        "Invalid file glob pattern: error parsing glob '[a-': unclosed character class; missing ']'"},
-      {"file", "directory", {}, ProcessingError::Variant::kInvalidFileType,
+      {"file",
+       "directory",
+       {},
+       ProcessingError::Variant::kInvalidFileType,
        "Invalid file type: The pack directory path must refer to a directory, not a file"},
-      {"pack", "directory", {}, ProcessingError::Variant::kInvalidFileType,
+      {"pack",
+       "directory",
+       {},
+       ProcessingError::Variant::kInvalidFileType,
        "Invalid file type: The output file path must refer to a file, not a directory"},
       // A missing pack directory passes the checks; the metadata step fails.
       {"missing", "out.zip", {}, ProcessingError::Variant::kPackMeta, "Pack metadata file error: I/O error: ", true},

@@ -19,10 +19,17 @@ TEST(PressleZipSettings, DerivedFromTheGlobalOptions) {
   const Case cases[] = {
       {ZipSpecConformanceLevel::kPedantic, false, 0, {.spool_buffers_size = 0}},
       {ZipSpecConformanceLevel::kHigh, false, 1, {.spool_buffers_size = 1 << 20, .store_pressle_time = true}},
-      {ZipSpecConformanceLevel::kHigh, true, (std::uint64_t{1} << 44) - 1, {.spool_buffers_size = kMax - (1 << 20) + 1}},
-      {ZipSpecConformanceLevel::kBalanced, false, std::uint64_t{1} << 44,
+      {ZipSpecConformanceLevel::kHigh,
+       true,
+       (std::uint64_t{1} << 44) - 1,
+       {.spool_buffers_size = kMax - (1 << 20) + 1}},
+      {ZipSpecConformanceLevel::kBalanced,
+       false,
+       std::uint64_t{1} << 44,
        {.spool_buffers_size = kMax, .store_pressle_time = true, .enable_deduplication = true}},
-      {ZipSpecConformanceLevel::kDisregard, true, 3,
+      {ZipSpecConformanceLevel::kDisregard,
+       true,
+       3,
        {.spool_buffers_size = 3 << 20, .enable_obfuscation = true, .enable_deduplication = true}},
   };
   for (const Case& c : cases) {

@@ -25,16 +25,24 @@ class JsonFileError {
   enum class Variant { kJson, kUnexpectedValue, kIo };
 
   // "JSON error: " + the reader's message.
-  static JsonFileError json(const JsonError& error) { return {Variant::kJson, "JSON error: " + error.text()}; }
+  static JsonFileError json(const JsonError& error) {
+    return {Variant::kJson, "JSON error: " + error.text()};
+  }
   // "Unexpected JSON value: " + `fixed_text`.
   static JsonFileError unexpected_value(std::string_view fixed_text) {
     return {Variant::kUnexpectedValue, "Unexpected JSON value: " + std::string(fixed_text)};
   }
   // "I/O error: " + the error's text.
-  static JsonFileError io(const IoError& error) { return {Variant::kIo, "I/O error: " + error.text()}; }
+  static JsonFileError io(const IoError& error) {
+    return {Variant::kIo, "I/O error: " + error.text()};
+  }
 
-  Variant variant() const { return variant_; }
-  const std::string& text() const { return text_; }
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
 
  private:
   JsonFileError(Variant variant, std::string text) : variant_(variant), text_(std::move(text)) {}

@@ -32,8 +32,8 @@ std::optional<TextLineReader::Item> TextLineReader::next() {
 
 TextLineReader::RawItem TextLineReader::read_item() {
   if (finished_) return std::nullopt;
-  const auto take_line = [&](std::size_t length, std::size_t consumed)
-      -> std::expected<std::vector<std::uint8_t>, LineReaderError> {
+  const auto take_line = [&](std::size_t length,
+                             std::size_t consumed) -> std::expected<std::vector<std::uint8_t>, LineReaderError> {
     const std::uint8_t* begin = buffer_.data() + start_;
     if (length > 0 && begin[length - 1] == '\r') --length;
     start_ += consumed;

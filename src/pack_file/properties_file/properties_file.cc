@@ -68,7 +68,8 @@ class PropertiesFileStream : public PackFileStream {
 }  // namespace
 
 OptimizedPackFile PropertiesFile::process() && {
-  return {std::make_unique<PropertiesFileStream>(std::move(input_.reader), input_.size_hint, input_.options.minify_properties),
+  return {std::make_unique<PropertiesFileStream>(std::move(input_.reader), input_.size_hint,
+                                                 input_.options.minify_properties),
           std::nullopt, false};
 }
 

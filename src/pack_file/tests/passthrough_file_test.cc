@@ -39,8 +39,7 @@ TEST(PassthroughFile, StreamsAFileInChunksOfAtMost8192Bytes) {
   dir.write("data/x/structures/house.nbt", contents);
 
   OptimizedPackFile optimized =
-      PassthroughFile(input_of(opened(dir.path() / "data/x/structures/house.nbt"), AssetType::kNbtStructure))
-          .process();
+      PassthroughFile(input_of(opened(dir.path() / "data/x/structures/house.nbt"), AssetType::kNbtStructure)).process();
   EXPECT_TRUE(optimized.is_compressed);
   EXPECT_FALSE(optimized.canonical_extension.has_value());
 
@@ -93,8 +92,8 @@ TEST(PassthroughFile, StatusAndCompressionDependOnTheAssetType) {
 TEST(PassthroughFile, OtherAssetTypesAreAnInternalErrorBeforeAnythingIsRead) {
   int reads = 0;
   try {
-    (void)PassthroughFile(input_of(std::make_unique<testing::PieceByteReader>("{}", 8192, false, &reads),
-                                   AssetType::kGenericJson));
+    (void)PassthroughFile(
+        input_of(std::make_unique<testing::PieceByteReader>("{}", 8192, false, &reads), AssetType::kGenericJson));
     ADD_FAILURE() << "no internal error";
   } catch (const InternalError& error) {
     EXPECT_STREQ(error.what(), "Passing through unexpected asset type: GenericJson");

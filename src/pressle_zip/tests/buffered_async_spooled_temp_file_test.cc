@@ -24,7 +24,9 @@ using testing::Bytes;
 // while the stores live and after they are gone.
 class SpooledFileTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_TRUE(tmpdir_.entries().empty()); }
+  void TearDown() override {
+    EXPECT_TRUE(tmpdir_.entries().empty());
+  }
 
   // Whether the test's store has moved to a temporary file: a descriptor
   // of this process is open on a file of the scratch TMPDIR (an unnamed
@@ -48,7 +50,9 @@ Bytes filled(std::size_t size, std::uint8_t first = 1) {
   return bytes;
 }
 
-std::uint64_t position(BufferedAsyncSpooledTempFile& file) { return file.seek(SeekFrom::current(0)).value(); }
+std::uint64_t position(BufferedAsyncSpooledTempFile& file) {
+  return file.seek(SeekFrom::current(0)).value();
+}
 
 Bytes contents(BufferedAsyncSpooledTempFile& file) {
   const std::uint64_t end = file.seek(SeekFrom::end(0)).value();
@@ -224,7 +228,7 @@ TEST_F(SpooledFileTest, TemporaryFilesAreUnnamedAndPrivateWhicheverWayTheyAreMad
     auto file = create_unnamed_temporary_file(tmpdir_.path(), method);
     ASSERT_TRUE(file.has_value()) << file.error().text();
     EXPECT_TRUE(tmpdir_.entries().empty());
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(fstat(file->get(), &status), 0);
     EXPECT_EQ(status.st_nlink, 0u);
     EXPECT_EQ(status.st_mode & 0777, 0600u);

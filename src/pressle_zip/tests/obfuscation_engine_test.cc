@@ -51,7 +51,9 @@ EndOfCentralDirectory end_of_three_entries(std::uint64_t directory_offset) {
 }
 
 // Runs `body` on a thread of its own, whose generator is still unseeded.
-void on_fresh_thread(const std::function<void()>& body) { std::thread(body).join(); }
+void on_fresh_thread(const std::function<void()>& body) {
+  std::thread(body).join();
+}
 
 TEST(ObfuscationRng, SplitMix64AndXoshiroSeeding) {
   std::uint64_t state = 0;

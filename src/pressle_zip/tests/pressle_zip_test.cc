@@ -12,8 +12,8 @@
 
 #include "src/pressle_zip/entry_size.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
-#include "testing/command.h"
 #include "testing/chunk_list.h"
+#include "testing/command.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -133,10 +133,8 @@ TEST(PressleZip, StoresWhenCompressionIsOffSkippedOrNotStrictlySmaller) {
   };
   const Bytes compressible = testing::letter_noise(4000, 5);
   const Case cases[] = {
-      {1, false, compressible, 8},
-      {0, false, compressible, 0},
-      {1, true, compressible, 0},
-      {1, false, testing::random_bytes(4000, 6), 0},
+      {1, false, compressible, 8}, {0, false, compressible, 0},
+      {1, true, compressible, 0},  {1, false, testing::random_bytes(4000, 6), 0},
       {1, false, {}, 0},
   };
   for (const Case& c : cases) {
@@ -318,11 +316,13 @@ TEST(PressleZip, AFailureWhileFinishingLeavesThePreviousOutputIntact) {
   const Case cases[] = {
       {"write fails", [&](OutputFileCalls& calls) { calls.write = fail_with(ENOSPC); },
        "I/O error: " + IoError::from_errno(ENOSPC).text()},
-      {"write makes no progress", [](OutputFileCalls& calls) { calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
+      {"write makes no progress",
+       [](OutputFileCalls& calls) { calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
        "I/O error: failed to write whole buffer"},
       {"sync fails", [&](OutputFileCalls& calls) { calls.fsync = fail_with(EIO); },
        "I/O error: " + IoError::from_errno(EIO).text()},
-      {"close fails", [&](OutputFileCalls& calls) {
+      {"close fails",
+       [&](OutputFileCalls& calls) {
          calls.close = [](int fd) {
            ::close(fd);
            errno = EIO;

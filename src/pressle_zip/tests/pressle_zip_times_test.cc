@@ -13,8 +13,8 @@
 #include "src/pressle_zip/pressle_zip.h"
 #include "src/pressle_zip/system_id.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
-#include "testing/command.h"
 #include "testing/chunk_list.h"
+#include "testing/command.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -73,8 +73,7 @@ PressleZipSettings settings_at(Conformance level) {
           .zopfli_iterations = 1,
           .store_pressle_time = level != Conformance::kPedantic,
           .enable_obfuscation = level == Conformance::kDisregard,
-          .enable_deduplication =
-              level == Conformance::kBalanced || level == Conformance::kDisregard};
+          .enable_deduplication = level == Conformance::kBalanced || level == Conformance::kDisregard};
 }
 
 std::unique_ptr<PressleZip> create(const PressleZipSettings& settings, const std::filesystem::path* previous = nullptr,
@@ -226,8 +225,7 @@ TEST(PressleZipTimes, ForeignKeyOrObfuscationStateNeverGivesCopies) {
   // Another system ID: the stick parity check rejects the file, or the
   // times are unrelated ones.
   std::unique_ptr<PreviousZipSource> source = std::move(*PreviousZipSource::open_file(high));
-  const auto foreign =
-      PressleZip::create(settings_at(Conformance::kHigh), std::move(source), &other_cipher());
+  const auto foreign = PressleZip::create(settings_at(Conformance::kHigh), std::move(source), &other_cipher());
   if (!foreign) {
     EXPECT_EQ(foreign.error().variant(), PressleZipError::Variant::kPreviousZipParse);
     EXPECT_EQ(foreign.error().text(),

@@ -130,7 +130,9 @@ class MemorySource : public PreviousZipSource {
  public:
   explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
 
-  std::expected<std::uint64_t, IoError> size() override { return bytes_.size(); }
+  std::expected<std::uint64_t, IoError> size() override {
+    return bytes_.size();
+  }
 
   std::expected<std::size_t, IoError> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     if (offset >= bytes_.size()) return 0;

@@ -21,9 +21,7 @@ TEST(WriteAll, ContinuesShortWritesRetriesInterruptionsAndStopsAtAZeroWrite) {
     bool ok;
   };
   const std::vector<Case> cases = {
-      {{3, 4}, 7, true},
-      {{-1, 7}, 7, true},
-      {{2, 0}, 2, false},  // a zero write ends the loop instead of spinning
+      {{3, 4}, 7, true}, {{-1, 7}, 7, true}, {{2, 0}, 2, false},  // a zero write ends the loop instead of spinning
   };
   for (const Case& c : cases) {
     std::size_t call = 0;

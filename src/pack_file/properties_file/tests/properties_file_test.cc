@@ -1,3 +1,5 @@
+#include "src/pack_file/properties_file/properties_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "src/pack_file/properties_file/java_properties_reader.h"
-#include "src/pack_file/properties_file/properties_file.h"
 #include "testing/command.h"
 #include "testing/files.h"
 #include "testing/pack_file_streams.h"
@@ -51,7 +52,8 @@ TEST(PropertiesFile, MinifiesOrValidates) {
     Items minified;
     Items copied;
   };
-  const std::string not_enough = "!PropertiesFile|Properties parse error: Malformed \\uxxxx encoding: not enough digits.";
+  const std::string not_enough =
+      "!PropertiesFile|Properties parse error: Malformed \\uxxxx encoding: not enough digits.";
   const Case cases[] = {
       {"# comment\n\nkey1 : value1\r\nkey2 = first\\\n    second line",
        {"Minified|key1=value1\nkey2=firstsecond\\ line\n"},
@@ -79,11 +81,11 @@ TEST(PropertiesFile, MinifiesOrValidates) {
 }
 
 TEST(PropertiesFile, ReadErrorIsAnIoError) {
-  EXPECT_EQ(items_of(PropertiesFile({.reader = failing_reader_of("k=v"),
-                                     .size_hint = 3,
-                                     .asset_type = AssetType::kGenericProperties})
-                         .process()),
-            (Items{"!PropertiesFile|I/O error: " + eio_text()}));
+  EXPECT_EQ(
+      items_of(PropertiesFile(
+                   {.reader = failing_reader_of("k=v"), .size_hint = 3, .asset_type = AssetType::kGenericProperties})
+                   .process()),
+      (Items{"!PropertiesFile|I/O error: " + eio_text()}));
 }
 
 // The JDK's own configuration files, where this machine has them.
@@ -251,10 +253,9 @@ TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
     directory.write(std::string(name) + ".out", minified(inputs[i]));
   }
 
-  const testing::CommandResult result =
-      testing::run_command(testing::shell_quote(MARROWKIT_JAVA) + " -cp " +
-                           testing::shell_quote(MARROWKIT_JAVA_CLASSES_DIR) + " MarrowkitPropertiesLoadChecker " +
-                           testing::shell_quote(directory.path().string()));
+  const testing::CommandResult result = testing::run_command(
+      testing::shell_quote(MARROWKIT_JAVA) + " -cp " + testing::shell_quote(MARROWKIT_JAVA_CLASSES_DIR) +
+      " MarrowkitPropertiesLoadChecker " + testing::shell_quote(directory.path().string()));
   ASSERT_EQ(result.exit_status, 0) << result.output;
 
   std::map<std::string, std::string> loaded;
