@@ -1,6 +1,6 @@
 # Thin wrapper over CMake. `make run` installs the dependencies, builds and
-# optimizes the example pack; `make test` installs, checks the include
-# layering, builds Release, a sanitizer Debug build and a
+# optimizes the example pack; `make test` installs, checks the formatting
+# and the include layering, builds Release, a sanitizer Debug build and a
 # ThreadSanitizer build, all with warnings as errors, and runs every test
 # in each.
 JOBS ?= $(shell nproc)
@@ -57,7 +57,7 @@ format:
 check-layering:
 	scripts/include-matrix --check
 
-test: check-layering test-release test-asan test-tsan
+test: check-format check-layering test-release test-asan test-tsan
 
 clean:
 	rm -rf build
