@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "png_optimizer/src/deflate/deflater.h"
+#include "png_optimizer/src/interlace.h"
 #include "png_optimizer/tests/png_fixtures.h"
 
 namespace ferncrest {
@@ -105,6 +106,11 @@ TEST(ApplyFilterStrategy, FirstRowsAndPasses) {
   EXPECT_EQ(apply_filter_strategy(one_image(4, 1, InterlaceMode::kNonInterlaced, {64, 32, 16, 8}),
                                   FilterStrategy::kMinSum, false)[0],
             3);
+  Bytes pass_1(32, 0);
+  for (std::size_t k = 0; k < 4; ++k) pass_1[8 * k] = static_cast<std::uint8_t>(64 >> k);
+  const Bytes first_pass = apply_filter_strategy(
+      *interlace_adam7(one_image(32, 1, InterlaceMode::kNonInterlaced, pass_1)), FilterStrategy::kMinSum, false);
+  EXPECT_EQ(Bytes(first_pass.begin(), first_pass.begin() + 5), (Bytes{0, 64, 32, 16, 8}));
 }
 
 // Every strategy, on every colour type and bit depth, interlaced or not,
@@ -117,8 +123,7 @@ TEST(ApplyFilterStrategy, DecodesToTheOriginalRowsWithLibspng) {
     const std::size_t bpp = bytes_per_pixel(*image);
     const std::size_t alpha_bytes = has_alpha_channel(image->color_type) ? bpp / channels(image->color_type) : 0;
     for (const InterlaceMode mode : {InterlaceMode::kNonInterlaced, InterlaceMode::kAdam7}) {
-      if (mode == InterlaceMode::kAdam7) continue;  // with the interlacer
-      const SharedImage stored = image;
+      const SharedImage stored = mode == InterlaceMode::kAdam7 ? interlace_adam7(*image) : image;
       for (const FilterStrategy strategy : kAllStrategies) {
         for (const bool rewrite : {false, true}) {
           SCOPED_TRACE(testing::format_name(format) + " " + display_text(mode) + " " +
