@@ -17,6 +17,18 @@ namespace ferncrest {
 // no packed sample can have is dropped.
 SharedImage pack_samples_to_low_bit_depth(const ImageData& image);
 
+// Images of bit depth 1, 2 or 4: one byte a sample, padding dropped. Gray
+// samples (and the transparent shade) are widened to the full range (v x
+// 255, 85 or 17); palette indices keep their value.
+SharedImage unpack_samples_to_8_bit(const ImageData& image);
+
+// 16-bit images: each sample becomes one byte. Without `scale_16_bit` only
+// when every sample has two equal bytes (else nullptr); with it, any other
+// sample s becomes round(s x 255 / 65535). A transparent value is narrowed
+// the same way, and dropped without scaling when its bytes differ (no
+// narrowed sample can equal it).
+SharedImage narrow_16_bit_samples(const ImageData& image, bool scale_16_bit);
+
 }  // namespace ferncrest
 
 #endif  // MARROWKIT_PNG_OPTIMIZER_SRC_REDUCTION_BIT_DEPTH_H_

@@ -35,4 +35,35 @@ SharedImage reorder_palette(const ImageData& image) {
   return make_image(std::move(sorted), image.width, image.height, image.interlaced, BitDepth::kEight, std::move(data));
 }
 
+SharedImage compact_palette(const ImageData& image, bool alpha_optimizations) {
+  const std::vector<Rgba8>& palette = std::get<Indexed>(image.color_type).palette;
+  std::array<bool, 256> used{};
+  for (const std::uint8_t index : image.data) used[index] = true;
+
+  std::array<std::uint8_t, 256> map{};
+  Indexed compacted;
+  bool moved = false;
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    if (!used[i]) continue;
+    Rgba8 entry = i < palette.size() ? palette[i] : Rgba8{0, 0, 0, 255};
+    if (alpha_optimizations && entry.a == 0) entry = Rgba8{};
+    auto& kept = compacted.palette;
+    const auto position = static_cast<std::size_t>(std::find(kept.begin(), kept.end(), entry) - kept.begin());
+    if (position == kept.size()) kept.push_back(entry);
+    map[i] = static_cast<std::uint8_t>(position);
+    moved = moved || map[i] != i;
+  }
+  if (!moved && compacted.palette.size() >= palette.size()) return nullptr;
+
+  std::vector<std::uint8_t> data;
+  if (moved) {
+    data.resize(image.data.size());
+    std::transform(image.data.begin(), image.data.end(), data.begin(), [&](std::uint8_t index) { return map[index]; });
+  } else {
+    data = image.data;
+  }
+  return make_image(std::move(compacted), image.width, image.height, image.interlaced, BitDepth::kEight,
+                    std::move(data));
+}
+
 }  // namespace ferncrest

@@ -18,6 +18,13 @@ std::int32_t palette_sort_key(const Rgba8& entry);
 // an 8-bit Indexed image, or when the order would not change.
 SharedImage reorder_palette(const ImageData& image);
 
+// 8-bit Indexed images with at least 2 entries: drops unused entries and
+// merges equal ones (with `alpha_optimizations`, every entry of alpha 0
+// counts as 0, 0, 0, 0), keeping the order of the lowest index using each
+// colour; an index beyond the palette stands for opaque black. nullptr
+// when no index moves and no entry goes.
+SharedImage compact_palette(const ImageData& image, bool alpha_optimizations);
+
 }  // namespace ferncrest
 
 #endif  // MARROWKIT_PNG_OPTIMIZER_SRC_REDUCTION_PALETTE_H_
