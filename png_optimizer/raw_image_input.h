@@ -41,6 +41,16 @@ class RawImageInput {
   static std::expected<RawImageInput, PngOptimizerError> create(std::uint32_t width, std::uint32_t height,
                                                                 ColorType color_type, std::vector<std::uint8_t> data);
 
+  // The smallest PNG file of the image that the options allow: the
+  // signature, IHDR, PLTE and tRNS where the image needs them, the kept
+  // auxiliary chunks, one IDAT and IEND. Without a result (for instance
+  // when the time limit passed before anything was compressed, or with
+  // `recompress_unchanged` off when nothing could be reduced) the error is
+  // Other "Failed to optimize input data". Logs under the targets
+  // ferncrest, ferncrest::evaluate and ferncrest::headers.
+  std::expected<std::vector<std::uint8_t>, PngOptimizerError> optimize_to_png(
+      const OptimizationOptions& options) const;
+
   const SharedImage& image() const {
     return image_;
   }

@@ -1,13 +1,17 @@
 // Row filtering and zlib compression per megapixel, on a texture-like
 // 8-bit RGBA image (gradients, flat runs, noise and transparent areas):
 // every filter strategy, libdeflate at the evaluation and final levels,
-// and Zopfli at 1 and 15 iterations on a smaller image.
+// and Zopfli at 1 and 15 iterations on a smaller image. Then the whole
+// entry, optimize_to_png, on textures of 16 x 16 to 256 x 256 with the
+// options of the PNG kind (Zopfli 15 up to 199 x 199, libdeflate 12 at
+// 256 x 256).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "png_optimizer/ferncrest.h"
 #include "png_optimizer/image_data.h"
 #include "png_optimizer/src/deflate/deflater.h"
 #include "png_optimizer/src/filters.h"
@@ -71,6 +75,21 @@ BENCHMARK(BM_Compress)
     ->Args({1, 15})
     ->ArgNames({"zopfli", "level"})
     ->Unit(benchmark::kMillisecond);
+
+void BM_OptimizeToPng(benchmark::State& state) {
+  const auto size = static_cast<std::uint32_t>(state.range(0));
+  const SharedImage image = texture(size, size);
+  const auto input = RawImageInput::create(size, size, Rgba{}, image->data);
+  OptimizationOptions options;
+  options.time_limit = TimeLimit::of_seconds(600);
+  options.scale_16_bit = true;
+  options.deflater_choice = size < 200 ? DeflaterChoice::zopfli(15) : DeflaterChoice::libdeflate(12);
+  std::size_t out = 0;
+  for (auto _ : state) out = input->optimize_to_png(options)->size();
+  state.SetLabel(std::to_string(image->data.size()) + " RGBA bytes -> " + std::to_string(out) + " bytes of PNG");
+  count_pixels(state, *image);
+}
+BENCHMARK(BM_OptimizeToPng)->Arg(16)->Arg(64)->Arg(128)->Arg(256)->ArgName("size")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ferncrest

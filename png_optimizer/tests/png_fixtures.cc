@@ -7,20 +7,10 @@
 #include <memory>
 #include <random>
 
+#include "png_optimizer/src/png/png_writer.h"
+
 namespace ferncrest::testing {
 namespace {
-
-void put_32(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void put_chunk(Bytes& out, std::string_view type, std::span<const std::uint8_t> data) {
-  put_32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t type_at = out.size();
-  out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
-  put_32(out, libdeflate_crc32(0, out.data() + type_at, out.size() - type_at));
-}
 
 std::vector<Rgba8> test_palette(std::size_t size) {
   std::vector<Rgba8> palette;
@@ -105,38 +95,7 @@ SharedImage generated_image(const Format& format, std::uint32_t width, std::uint
 }
 
 Bytes minimal_png(const ImageData& image, std::span<const std::uint8_t> idat) {
-  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  Bytes ihdr;
-  put_32(ihdr, image.width);
-  put_32(ihdr, image.height);
-  ihdr.push_back(static_cast<std::uint8_t>(bits(image.bit_depth)));
-  ihdr.push_back(png_color_type_code(image.color_type));
-  ihdr.insert(ihdr.end(), {0, 0, static_cast<std::uint8_t>(image.interlaced)});
-  put_chunk(png, "IHDR", ihdr);
-  if (const auto* indexed = std::get_if<Indexed>(&image.color_type)) {
-    Bytes plte;
-    Bytes trns;
-    for (const Rgba8& entry : indexed->palette) {
-      plte.insert(plte.end(), {entry.r, entry.g, entry.b});
-      trns.push_back(entry.a);
-    }
-    put_chunk(png, "PLTE", plte);
-    put_chunk(png, "tRNS", trns);
-  } else if (const auto* gray = std::get_if<Grayscale>(&image.color_type); gray && gray->transparent_shade) {
-    put_chunk(png, "tRNS",
-              Bytes{static_cast<std::uint8_t>(*gray->transparent_shade >> 8),
-                    static_cast<std::uint8_t>(*gray->transparent_shade)});
-  } else if (const auto* rgb = std::get_if<Rgb>(&image.color_type); rgb && rgb->transparent_color) {
-    Bytes trns;
-    for (const std::uint16_t v : {rgb->transparent_color->r, rgb->transparent_color->g, rgb->transparent_color->b}) {
-      trns.push_back(static_cast<std::uint8_t>(v >> 8));
-      trns.push_back(static_cast<std::uint8_t>(v));
-    }
-    put_chunk(png, "tRNS", trns);
-  }
-  put_chunk(png, "IDAT", idat);
-  put_chunk(png, "IEND", {});
-  return png;
+  return write_png(image, idat, {});
 }
 
 std::expected<DecodedPng, std::string> decode_png(std::span<const std::uint8_t> png, int format) {

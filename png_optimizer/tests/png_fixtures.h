@@ -31,8 +31,8 @@ std::string format_name(const Format& format);
 // fully transparent (with random colour) and some are translucent.
 SharedImage generated_image(const Format& format, std::uint32_t width, std::uint32_t height, unsigned seed);
 
-// Signature, IHDR, PLTE and tRNS as the image needs them, one IDAT of
-// `idat` (a zlib stream of filtered rows) and IEND.
+// The PNG file of the image with `idat` (a zlib stream of filtered rows)
+// as its image data, as Ferncrest's writer lays it out.
 Bytes minimal_png(const ImageData& image, std::span<const std::uint8_t> idat);
 
 struct DecodedPng {
