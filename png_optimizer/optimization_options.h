@@ -148,6 +148,8 @@ struct TimeLimit {
   friend auto operator<=>(const TimeLimit&, const TimeLimit&) = default;
 };
 
+// The defaults are lossless settings without a time limit; a caller that
+// needs particular settings sets every field.
 struct OptimizationOptions {
   // Which auxiliary chunks are written, and whether an iCCP chunk may
   // become sRGB.

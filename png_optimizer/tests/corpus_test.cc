@@ -1,5 +1,6 @@
 // Every PNG below the folder named by MARROWKIT_TEXTURE_CORPUS (skipped
-// without it; scripts/fetch-test-data textures fetches one): decoded to
+// without it; MARROWKIT_TEXTURE_CORPUS=$(scripts/fetch-test-data
+// textures)/deb for the packages that script fetches): decoded to
 // RGBA with libspng as the PNG kind decodes textures, optimized with the
 // kind's options, and decoded again. Alpha must be identical everywhere
 // and colour wherever alpha is not 0. Prints the total sizes.
