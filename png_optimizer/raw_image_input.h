@@ -48,8 +48,7 @@ class RawImageInput {
   // `recompress_unchanged` off when nothing could be reduced) the error is
   // Other "Failed to optimize input data". Logs under the targets
   // ferncrest, ferncrest::evaluate and ferncrest::headers.
-  std::expected<std::vector<std::uint8_t>, PngOptimizerError> optimize_to_png(
-      const OptimizationOptions& options) const;
+  std::expected<std::vector<std::uint8_t>, PngOptimizerError> optimize_to_png(const OptimizationOptions& options) const;
 
   const SharedImage& image() const {
     return image_;
