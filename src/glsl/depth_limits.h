@@ -16,13 +16,14 @@ inline constexpr int kMaxNestingDepth = 512;
 // The depth of an expression tree (a long chain such as a+b+c+... is deep
 // without any nesting in the text).
 inline constexpr int kMaxExpressionDepth = 1024;
-// Macro expansions in progress inside one another, by rescanning or in
-// macro arguments.
+// Macro expansions being rescanned inside one another.
 inline constexpr int kMaxMacroNesting = 256;
+// Macro arguments being expanded inside one another, as in f(f(f(x))).
+inline constexpr int kMaxMacroArgumentNesting = 64;
 // Files included inside one another by `#moj_import`.
 inline constexpr int kMaxIncludeDepth = 64;
 // Tokens that macro expansion may produce in one parse.
-inline constexpr std::size_t kMaxExpandedTokens = std::size_t{1} << 21;
+inline constexpr std::size_t kMaxExpandedTokens = std::size_t{1} << 20;
 
 }  // namespace marrowkit::glsl
 

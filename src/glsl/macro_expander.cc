@@ -24,7 +24,7 @@ bool is_placemarker(const Token& token) {
 }  // namespace
 
 Macro* ExpansionState::find(std::string_view name) const {
-  auto it = macros.find(std::string(name));
+  auto it = macros.find(name);
   return it == macros.end() ? nullptr : it->second.get();
 }
 
@@ -73,7 +73,7 @@ std::expected<Token, SyntaxError> MacroExpander::next() {
   while (true) {
     auto token = next_raw();
     if (!token || token->kind != TokenKind::kIdentifier || token->no_expand) return token;
-    auto it = state_.macros.find(std::string(token->text));
+    auto it = state_.macros.find(token->text);
     if (it == state_.macros.end()) return token;
     const std::shared_ptr<Macro> macro = it->second;
     auto expanded = expand(*token, macro);
@@ -200,7 +200,7 @@ std::expected<std::vector<Token>, SyntaxError> MacroExpander::substitute(
     const auto index = static_cast<std::size_t>(parameter - macro.parameters.begin());
     const bool pasted = (i > 0 && body[i - 1].is("##")) || (i + 1 < body.size() && body[i + 1].is("##"));
     if (!pasted && !expanded[index].has_value()) {
-      if (depth_ + 1 >= kMaxMacroNesting) {
+      if (depth_ + 1 >= kMaxMacroArgumentNesting) {
         return std::unexpected(state_.error_at(invocation, "macro expansion nested too deeply"));
       }
       TokenListSource source(arguments[index]);

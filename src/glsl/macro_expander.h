@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +38,19 @@ struct Macro {
   int active = 0;
 };
 
+// Lets the macro table be searched by a token's text without a copy.
+struct MacroNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
 // What every expander of one preprocessing run shares.
 struct ExpansionState {
   explicit ExpansionState(const SourceTable& table) : sources(table) {}
 
-  std::unordered_map<std::string, std::shared_ptr<Macro>> macros;
+  std::unordered_map<std::string, std::shared_ptr<Macro>, MacroNameHash, std::equal_to<>> macros;
   const SourceTable& sources;
   // Texts of tokens that no source holds (pasted tokens, __LINE__ values).
   std::deque<std::string> arena;

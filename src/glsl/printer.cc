@@ -470,6 +470,7 @@ class Printer {
       return;
     }
     fully_specified_type(*node.type);
+    space_before_name(node.type->specifier);
     write(node.name);
     binary_operator("=");
     initializer(*node.initializer);
@@ -482,7 +483,7 @@ class Printer {
                    [&](const FunctionPrototype& function) { prototype(function); },
                    [&](const VariableDeclaration& variable) {
                      fully_specified_type(variable.type);
-                     if (variable.type.specifier.structure && !variable.declarators.empty()) keyword_space();
+                     if (!variable.declarators.empty()) space_before_name(variable.type.specifier);
                      for (std::size_t i = 0; i < variable.declarators.size(); ++i) {
                        if (i > 0) list_comma();
                        const InitDeclarator& declarator = variable.declarators[i];
@@ -522,6 +523,7 @@ class Printer {
 
   void prototype(const FunctionPrototype& function) {
     fully_specified_type(function.return_type);
+    space_before_name(function.return_type.specifier);
     write(function.name);
     write("(");
     for (std::size_t i = 0; i < function.parameters.size(); ++i) {
@@ -529,10 +531,18 @@ class Printer {
       const FunctionParameter& parameter = function.parameters[i];
       type_qualifier(parameter.qualifier);
       type_specifier(parameter.type);
-      if (!parameter.name.empty()) write(parameter.name);
+      if (!parameter.name.empty()) {
+        space_before_name(parameter.type);
+        write(parameter.name);
+      }
       if (parameter.array) array_specifier(*parameter.array);
     }
     write(")");
+  }
+
+  // After a type that ends in "]" or "}", before the name it declares.
+  void space_before_name(const TypeSpecifier& type) {
+    if (type.array || type.structure) keyword_space();
   }
 
   void fully_specified_type(const FullySpecifiedType& type) {
