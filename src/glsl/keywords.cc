@@ -1,5 +1,6 @@
 #include "src/glsl/keywords.h"
 
+#include <algorithm>
 #include <array>
 
 namespace marrowkit::glsl {
@@ -12,52 +13,54 @@ struct KeywordEntry {
   std::uint32_t since;
 };
 
-constexpr std::array<KeywordEntry, 44> kKeywords = {{
-    {"const", Keyword::kConst, 0},
-    {"in", Keyword::kIn, 0},
-    {"out", Keyword::kOut, 0},
-    {"inout", Keyword::kInout, 0},
+// Sorted by word, for a binary search.
+constexpr std::array<KeywordEntry, 43> kKeywords = {{
     {"attribute", Keyword::kAttribute, 0},
+    {"break", Keyword::kBreak, 0},
+    {"buffer", Keyword::kBuffer, 430},
+    {"case", Keyword::kCase, 0},
+    {"centroid", Keyword::kCentroid, 120},
+    {"coherent", Keyword::kCoherent, 420},
+    {"const", Keyword::kConst, 0},
+    {"continue", Keyword::kContinue, 0},
+    {"default", Keyword::kDefault, 0},
+    {"discard", Keyword::kDiscard, 0},
+    {"do", Keyword::kDo, 0},
+    {"else", Keyword::kElse, 0},
+    {"false", Keyword::kFalse, 0},
+    {"flat", Keyword::kFlat, 130},
+    {"for", Keyword::kFor, 0},
+    {"highp", Keyword::kHighp, 130},
+    {"if", Keyword::kIf, 0},
+    {"in", Keyword::kIn, 0},
+    {"inout", Keyword::kInout, 0},
+    {"invariant", Keyword::kInvariant, 120},
+    {"layout", Keyword::kLayout, 140},
+    {"lowp", Keyword::kLowp, 130},
+    {"mediump", Keyword::kMediump, 130},
+    {"noperspective", Keyword::kNoperspective, 130},
+    {"out", Keyword::kOut, 0},
+    {"patch", Keyword::kPatch, 400},
+    {"precise", Keyword::kPrecise, 400},
+    {"precision", Keyword::kPrecision, 130},
+    {"readonly", Keyword::kReadonly, 420},
+    {"restrict", Keyword::kRestrict, 420},
+    {"return", Keyword::kReturn, 0},
+    {"sample", Keyword::kSample, 400},
+    {"shared", Keyword::kShared, 430},
+    {"smooth", Keyword::kSmooth, 130},
+    {"struct", Keyword::kStruct, 0},
+    {"subroutine", Keyword::kSubroutine, 400},
+    {"switch", Keyword::kSwitch, 0},
+    {"true", Keyword::kTrue, 0},
     {"uniform", Keyword::kUniform, 0},
     {"varying", Keyword::kVarying, 0},
-    {"buffer", Keyword::kBuffer, 430},
-    {"shared", Keyword::kShared, 430},
-    {"centroid", Keyword::kCentroid, 120},
-    {"sample", Keyword::kSample, 400},
-    {"patch", Keyword::kPatch, 400},
-    {"subroutine", Keyword::kSubroutine, 400},
-    {"layout", Keyword::kLayout, 140},
-    {"highp", Keyword::kHighp, 130},
-    {"mediump", Keyword::kMediump, 130},
-    {"lowp", Keyword::kLowp, 130},
-    {"smooth", Keyword::kSmooth, 130},
-    {"flat", Keyword::kFlat, 130},
-    {"noperspective", Keyword::kNoperspective, 130},
-    {"invariant", Keyword::kInvariant, 120},
-    {"precise", Keyword::kPrecise, 400},
-    {"coherent", Keyword::kCoherent, 420},
     {"volatile", Keyword::kVolatile, 420},
-    {"restrict", Keyword::kRestrict, 420},
-    {"readonly", Keyword::kReadonly, 420},
-    {"writeonly", Keyword::kWriteonly, 420},
-    {"precision", Keyword::kPrecision, 130},
-    {"struct", Keyword::kStruct, 0},
-    {"if", Keyword::kIf, 0},
-    {"else", Keyword::kElse, 0},
-    {"switch", Keyword::kSwitch, 0},
-    {"case", Keyword::kCase, 0},
-    {"default", Keyword::kDefault, 0},
     {"while", Keyword::kWhile, 0},
-    {"do", Keyword::kDo, 0},
-    {"for", Keyword::kFor, 0},
-    {"continue", Keyword::kContinue, 0},
-    {"break", Keyword::kBreak, 0},
-    {"return", Keyword::kReturn, 0},
-    {"discard", Keyword::kDiscard, 0},
-    {"true", Keyword::kTrue, 0},
-    {"false", Keyword::kFalse, 0},
-    {"", Keyword::kNone, 0},
+    {"writeonly", Keyword::kWriteonly, 420},
 }};
+static_assert(std::is_sorted(kKeywords.begin(), kKeywords.end(),
+                             [](const KeywordEntry& a, const KeywordEntry& b) { return a.word < b.word; }));
 
 }  // namespace
 
@@ -70,11 +73,10 @@ std::uint32_t keyword_version(std::uint32_t number, std::string_view profile) {
 }
 
 Keyword classify_keyword(std::string_view word, std::uint32_t version) {
-  if (word.empty()) return Keyword::kNone;
-  for (const KeywordEntry& entry : kKeywords) {
-    if (entry.word == word) return version >= entry.since ? entry.keyword : Keyword::kNone;
-  }
-  return Keyword::kNone;
+  const auto* entry = std::lower_bound(kKeywords.begin(), kKeywords.end(), word,
+                                       [](const KeywordEntry& e, std::string_view w) { return e.word < w; });
+  if (entry == kKeywords.end() || entry->word != word) return Keyword::kNone;
+  return version >= entry->since ? entry->keyword : Keyword::kNone;
 }
 
 }  // namespace marrowkit::glsl

@@ -1,7 +1,6 @@
 #include "src/glsl/lexer.h"
 
 #include <algorithm>
-#include <array>
 
 namespace marrowkit::glsl {
 namespace {
@@ -18,10 +17,46 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-constexpr std::array<std::string_view, 20> kTwoCharPunctuators = {
-    "++", "--", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||",
-    "^^", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "##"};
-constexpr std::string_view kOneCharPunctuators = "+-*/%<>=!~&|^?:;,.()[]{}#";
+// The length of the punctuator at the start of `rest`, 0 when there is none.
+std::size_t punctuator_length(std::string_view rest) {
+  const char c = rest[0];
+  const char d = rest.size() > 1 ? rest[1] : '\0';
+  switch (c) {
+    case '<':
+    case '>':
+      if (d == c) return rest.size() > 2 && rest[2] == '=' ? 3 : 2;
+      return d == '=' ? 2 : 1;
+    case '+':
+    case '-':
+    case '&':
+    case '|':
+    case '^':
+      return d == c || d == '=' ? 2 : 1;
+    case '*':
+    case '/':
+    case '%':
+    case '=':
+    case '!':
+      return d == '=' ? 2 : 1;
+    case '#':
+      return d == '#' ? 2 : 1;
+    case '~':
+    case '?':
+    case ':':
+    case ';':
+    case ',':
+    case '.':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 // The length of the UTF-8 sequence that starts with `lead` (1 for a stray
 // byte, so that lexing always moves on).
@@ -126,15 +161,9 @@ std::expected<Token, SyntaxError> Lexer::next() {
         }
       }
     } else {
-      token.kind = TokenKind::kPunctuator;
-      const std::string_view rest = text_.substr(position_);
-      if (rest.starts_with("<<=") || rest.starts_with(">>=")) {
-        position_ += 3;
-      } else if (std::find(kTwoCharPunctuators.begin(), kTwoCharPunctuators.end(), rest.substr(0, 2)) !=
-                 kTwoCharPunctuators.end()) {
-        position_ += 2;
-      } else if (kOneCharPunctuators.find(c) != std::string_view::npos) {
-        position_ += 1;
+      if (const std::size_t length = punctuator_length(text_.substr(position_)); length > 0) {
+        token.kind = TokenKind::kPunctuator;
+        position_ += length;
       } else {
         token.kind = TokenKind::kOther;
         position_ = std::min(text_.size(), position_ + sequence_length(static_cast<unsigned char>(c)));
@@ -144,6 +173,20 @@ std::expected<Token, SyntaxError> Lexer::next() {
   token.text = text_.substr(start, position_ - start);
   token.span = SourceSpan{source_, original(start), original(position_)};
   return token;
+}
+
+std::expected<std::vector<Token>, SyntaxError> Lexer::line_tokens(Token& line_end) {
+  std::vector<Token> tokens;
+  while (true) {
+    auto token = next();
+    if (!token) return std::unexpected(std::move(token.error()));
+    if (token->kind == TokenKind::kNewline || token->kind == TokenKind::kEnd) {
+      line_end = *token;
+      return tokens;
+    }
+    token->line_start = false;
+    tokens.push_back(*token);
+  }
 }
 
 std::string_view Lexer::text_to_last_token(std::size_t mark) const {

@@ -31,6 +31,10 @@ class Lexer {
   // block comment that does not end.
   std::expected<Token, SyntaxError> next();
 
+  // The tokens up to the end of the current line; `line_end` gets the
+  // kNewline (or kEnd) token that ends it.
+  std::expected<std::vector<Token>, SyntaxError> line_tokens(Token& line_end);
+
   // The rest of the current line, raw, from after the white space that
   // follows the last token up to its line end (not consumed), with a block
   // comment that runs past the line end cut off (it is lexed as a comment

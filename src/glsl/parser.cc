@@ -46,31 +46,19 @@ std::expected<TranslationUnit, SyntaxError> parse_without_preprocessing(std::str
       } else {
         node = std::unexpected(std::move(import.error()));
       }
-      do {
-        auto skipped = lexer.next();
-        if (!skipped) return std::unexpected(std::move(skipped.error()));
-        line_end = *skipped;
-      } while (line_end.kind != TokenKind::kNewline && line_end.kind != TokenKind::kEnd);
+      if (auto skipped = lexer.line_tokens(line_end); !skipped) return std::unexpected(std::move(skipped.error()));
     } else if (word == "version" || word == "extension") {
-      std::vector<Token> line;
-      while (true) {
-        auto next = lexer.next();
-        if (!next) return std::unexpected(std::move(next.error()));
-        if (next->kind == TokenKind::kNewline || next->kind == TokenKind::kEnd) {
-          line_end = *next;
-          break;
-        }
-        line.push_back(*next);
-      }
+      auto line = lexer.line_tokens(line_end);
+      if (!line) return std::unexpected(std::move(line.error()));
       if (word == "version") {
-        auto read = read_version_line(line);
+        auto read = read_version_line(*line);
         if (read && !version_seen) {
           version_seen = true;
           version = keyword_version(read->number, read->profile);
         }
         node = read ? std::expected<DirectiveNode, std::string>(*read) : std::unexpected(read.error());
       } else {
-        auto read = read_extension_line(line);
+        auto read = read_extension_line(*line);
         node = read ? std::expected<DirectiveNode, std::string>(*read) : std::unexpected(read.error());
       }
     } else {

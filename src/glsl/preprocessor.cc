@@ -129,23 +129,8 @@ class PreprocessingRun final : public TokenSource {
     state_.macros[name] = std::move(macro);
   }
 
-  // The tokens up to the end of the line; `line_end` gets the line end.
-  std::expected<std::vector<Token>, SyntaxError> line_tokens(Lexer& lexer, Token& line_end) {
-    std::vector<Token> tokens;
-    while (true) {
-      auto token = lexer.next();
-      if (!token) return std::unexpected(std::move(token.error()));
-      if (token->kind == TokenKind::kNewline || token->kind == TokenKind::kEnd) {
-        line_end = *token;
-        return tokens;
-      }
-      token->line_start = false;
-      tokens.push_back(*token);
-    }
-  }
-
   Status skip_line(Lexer& lexer, Token& line_end) {
-    auto tokens = line_tokens(lexer, line_end);
+    auto tokens = lexer.line_tokens(line_end);
     if (!tokens) return std::unexpected(std::move(tokens.error()));
     return {};
   }
@@ -191,7 +176,7 @@ class PreprocessingRun final : public TokenSource {
     }
     const std::size_t mark = lexer.mark();
     Token line_end;
-    auto tokens = line_tokens(lexer, line_end);
+    auto tokens = lexer.line_tokens(line_end);
     if (!tokens) return std::unexpected(std::move(tokens.error()));
     const std::string_view text = lexer.text_to_last_token(mark);
     if (word == "version") {
@@ -308,7 +293,7 @@ class PreprocessingRun final : public TokenSource {
   Status undefine(Lexer& lexer, const Token& hash, const Token& directive_name) {
     const std::size_t mark = lexer.mark();
     Token line_end;
-    auto tokens = line_tokens(lexer, line_end);
+    auto tokens = lexer.line_tokens(line_end);
     if (!tokens) return std::unexpected(std::move(tokens.error()));
     if (tokens->empty()) return std::unexpected(error_at(directive_name, "#undef needs a macro name"));
     if (auto definable = check_definable((*tokens)[0], "undef"); !definable) return definable;
@@ -326,7 +311,7 @@ class PreprocessingRun final : public TokenSource {
     }
     const std::size_t mark = lexer.mark();
     Token line_end;
-    auto tokens = line_tokens(lexer, line_end);
+    auto tokens = lexer.line_tokens(line_end);
     if (!tokens) return std::unexpected(std::move(tokens.error()));
     bool value = false;
     DirectiveKind kind = DirectiveKind::kIf;
@@ -364,7 +349,7 @@ class PreprocessingRun final : public TokenSource {
     }
     const std::size_t mark = lexer.mark();
     Token line_end;
-    auto tokens = line_tokens(lexer, line_end);
+    auto tokens = lexer.line_tokens(line_end);
     if (!tokens) return std::unexpected(std::move(tokens.error()));
     const std::string_view text = lexer.text_to_last_token(mark);
     if (name.text == "elif") {

@@ -3,6 +3,7 @@
 #ifndef MARROWKIT_SRC_GLSL_TOKEN_H_
 #define MARROWKIT_SRC_GLSL_TOKEN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -41,7 +42,12 @@ struct Token {
   SourceSpan span;
 
   bool is(std::string_view punctuator) const {
-    return kind == TokenKind::kPunctuator && text == punctuator;
+    // Punctuators are one to three characters: compare by hand.
+    if (kind != TokenKind::kPunctuator || text.size() != punctuator.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != punctuator[i]) return false;
+    }
+    return true;
   }
 };
 

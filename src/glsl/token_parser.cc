@@ -100,7 +100,12 @@ std::optional<LiteralKind> classify_number(std::string_view text) {
 
 class Parser {
  public:
-  explicit Parser(const TokenParserInput& input) : input_(input) {}
+  explicit Parser(const TokenParserInput& input) : input_(input), keywords_(input.tokens.size(), Keyword::kNone) {
+    for (std::size_t i = 0; i < keywords_.size(); ++i) {
+      const Token& token = input.tokens[i];
+      if (token.kind == TokenKind::kIdentifier) keywords_[i] = classify_keyword(token.text, input.version);
+    }
+  }
 
   std::expected<TranslationUnit, SyntaxError> run() {
     TranslationUnit unit;
@@ -135,9 +140,9 @@ class Parser {
     return true;
   }
   Keyword keyword(std::size_t ahead = 0) const {
-    const Token& token = peek(ahead);
-    if (token.kind != TokenKind::kIdentifier) return Keyword::kNone;
-    const Keyword word = classify_keyword(token.text, input_.version);
+    const std::size_t at_token = std::min(position_ + ahead, input_.tokens.size() - 1);
+    const Token& token = input_.tokens[at_token];
+    const Keyword word = keywords_[at_token];
     // Extensions bring layout qualifiers to versions where `layout` is a name.
     if (word == Keyword::kNone && token.text == "layout" && at("(", ahead + 1)) return Keyword::kLayout;
     return word;
@@ -802,6 +807,8 @@ class Parser {
   }
 
   const TokenParserInput& input_;
+  // The keyword of each token (kNone for all but some identifiers).
+  std::vector<Keyword> keywords_;
   std::size_t position_ = 0;
   const Token* last_ = nullptr;
   int nesting_ = 0;
