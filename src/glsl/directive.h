@@ -66,8 +66,9 @@ enum class DirectiveKind : std::uint8_t {
 
 struct Directive {
   DirectiveKind kind = DirectiveKind::kEmpty;
-  // Everything after the directive's name, raw, without the white space
-  // around it.
+  // Everything after the directive's name as written, without the white
+  // space around it; for #pragma, #error and #moj_import the rest of the
+  // line exactly (trailing blanks kept).
   std::string text;
   // The source it stands in; `start` is the offset of its "#", `end` that
   // of its line end (or of the end of the text).

@@ -100,10 +100,6 @@ std::uint32_t Lexer::original(std::size_t clean) const {
   return it == removed_.begin() ? position : position + std::prev(it)->second;
 }
 
-std::uint32_t Lexer::offset() const {
-  return original(position_);
-}
-
 bool Lexer::skip_space(bool& skipped, std::size_t& open_comment) {
   while (position_ < text_.size()) {
     const char c = text_[position_];

@@ -41,19 +41,12 @@ class Lexer {
   // again). Used for the text of #pragma, #error and #moj_import.
   std::string_view rest_of_line();
 
-  // The original offset of the start of the next token or line end.
-  std::uint32_t offset() const;
-
   // Where the lexer stands in the text without continuations, and the text
   // from such a mark up to the start of the token read last.
   std::size_t mark() const {
     return position_;
   }
   std::string_view text_to_last_token(std::size_t mark) const;
-
-  std::uint32_t source() const {
-    return source_;
-  }
 
  private:
   bool at(std::size_t i, char c) const {

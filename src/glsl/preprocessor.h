@@ -6,11 +6,11 @@
 // the targets of `#moj_import` through the caller's FileSystem, and parses
 // the result as a translation unit.
 //
-// The #version, #extension and #pragma lines are not executed beyond
-// choosing the keywords: they, and every other directive met outside a
-// skipped block, are listed with their positions. The translation unit holds
-// no directive nodes; insert_directives (directive_insertion.h) can put them
-// back.
+// The first #version line chooses the keywords and the profile macros, and
+// each sets __VERSION__; #extension and #pragma lines have no effect. These,
+// and every other directive met outside a skipped block, are listed with
+// their positions. The translation unit holds no directive nodes;
+// insert_directives (directive_insertion.h) can put them back.
 //
 // `#moj_import <PATH>` joins PATH to each include directory in turn and
 // takes the first result that exists; `#moj_import "PATH"` tries the
