@@ -234,7 +234,7 @@ bool FfmpegSource::refill() {
     }
     if (received == AVERROR_EOF) return false;
     if (received != AVERROR(EAGAIN)) {
-      error_ = DecodingError::from_ffmpeg(received, "avcodec_receive_frame");
+      if (!last_packet_failed()) error_ = DecodingError::from_ffmpeg(received, "avcodec_receive_frame");
       return false;
     }
     if (d.draining) return false;
@@ -260,9 +260,22 @@ bool FfmpegSource::refill() {
     const int sent = avcodec_send_packet(d.decoder, d.packet);
     av_packet_unref(d.packet);
     if (sent < 0) {
-      error_ = DecodingError::from_ffmpeg(sent, "avcodec_send_packet");
+      if (!last_packet_failed()) error_ = DecodingError::from_ffmpeg(sent, "avcodec_send_packet");
       return false;
     }
+  }
+}
+
+bool FfmpegSource::last_packet_failed() {
+  Demuxer& d = *demuxer_;
+  if (d.draining) return true;
+  for (;;) {
+    const int read = av_read_frame(d.format, d.packet);
+    if (read == AVERROR_EOF) return true;
+    if (read < 0) return false;
+    const bool ours = d.packet->stream_index == d.stream->index;
+    av_packet_unref(d.packet);
+    if (ours) return false;
   }
 }
 

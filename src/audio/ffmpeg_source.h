@@ -46,8 +46,9 @@ class FfmpegSource final : public DecodedSampleSource {
   // format, before taking frames.
   std::expected<void, DecodingError> open_decoder();
 
-  // The error that ended the input early, if any. The normal end of the
-  // file is not an error.
+  // The error that ended the input early, if any. The end of the file is
+  // not an error, nor is a decoding error of its last packet (a file cut
+  // short in its last frame ends there).
   const std::optional<DecodingError>& error() const {
     return error_;
   }
@@ -59,6 +60,9 @@ class FfmpegSource final : public DecodedSampleSource {
   struct Demuxer;
   explicit FfmpegSource(std::unique_ptr<Demuxer> demuxer);
   bool convert_frame();
+  // After a decoding error: whether it came from the file's last packet (a
+  // file cut short), which ends the input without an error.
+  bool last_packet_failed();
 
   std::unique_ptr<Demuxer> demuxer_;
   std::vector<float> samples_;

@@ -181,6 +181,29 @@ TEST(AudioSignalProcessor, DecodingKeepsEncoderDelayAndPadding) {
   }
 }
 
+TEST(AudioSignalProcessor, FilesCutShortDecodeUpToTheCut) {
+  // Half of each file's bytes, cut in the middle of a frame or sample (the
+  // FLAC file begins with a seek table and 8 KiB of padding).
+  const Bytes flac = testing::convert("flac --silent --force -o {out} {in}", stereo_wav(), "wav", "flac");
+  const Bytes mp3 = testing::convert("lame --quiet {in} {out}", stereo_wav(), "wav", "mp3");
+  for (const Bytes* file : {&stereo_wav(), &flac, &mp3}) {
+    SCOPED_TRACE(file == &flac ? "FLAC" : file == &mp3 ? "MP3" : "WAV");
+    const Bytes half(file->begin(), file->begin() + static_cast<std::ptrdiff_t>(file->size() / 2 + 1));
+    const Transcoded result = transcode(half, false);
+    const double seconds = static_cast<double>(result.decoded.frames()) / 40050.0;
+    EXPECT_GT(seconds, 0.3);
+    EXPECT_LT(seconds, 0.6);
+  }
+}
+
+TEST(AudioSignalProcessor, DecodingErrorComesAfterTheFramesBeforeIt) {
+  Bytes flac = testing::convert("flac --silent --force -o {out} {in}", stereo_wav(), "wav", "flac");
+  // Garbage over the middle of the file.
+  for (std::size_t i = flac.size() / 2; i < flac.size() / 2 + 64; ++i) flac[i] = 0xA5;
+  const std::string text = error_text(flac, false);
+  EXPECT_TRUE(text.starts_with("FFmpeg decoding error: malformed stream: ")) << text;
+}
+
 TEST(AudioSignalProcessor, ErrorsWithTheirTexts) {
   const Bytes ogg = testing::convert("oggenc --quiet -o {out} {in}", stereo_wav(), "wav", "ogg");
   const Bytes mp3 = testing::convert("lame --quiet {in} {out}", stereo_wav(), "wav", "mp3");

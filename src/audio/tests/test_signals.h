@@ -15,19 +15,12 @@
 
 #include "src/audio/decoded_sample_source.h"
 #include "src/audio/sample_block_sink.h"
+#include "src/audio/tests/wav_file.h"
 
 namespace marrowkit::audio::testing {
 
-using Bytes = std::vector<std::uint8_t>;
-// One vector of samples per channel.
-using Planar = std::vector<std::vector<float>>;
-
 // `frames` samples of a sine of `frequency` Hz at `rate` Hz.
 std::vector<float> sine(std::size_t frames, double frequency, std::uint32_t rate, float amplitude = 0.5f);
-
-// A PCM WAVE file: 8 (unsigned), 16 or 24 bits per sample. `header_rate`
-// replaces the sampling frequency written in the header when given.
-Bytes wav_file(const Planar& channels, std::uint32_t rate, int bits = 16, std::uint32_t header_rate = 0);
 
 // Runs `command` (a shell command line) with {in} and {out} replaced by
 // temporary files, {in} holding `input`; returns {out}'s bytes. The
