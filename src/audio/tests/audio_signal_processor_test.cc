@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/audio/ffmpeg_source.h"
@@ -202,6 +203,30 @@ TEST(AudioSignalProcessor, DecodingErrorComesAfterTheFramesBeforeIt) {
   for (std::size_t i = flac.size() / 2; i < flac.size() / 2 + 64; ++i) flac[i] = 0xA5;
   const std::string text = error_text(flac, false);
   EXPECT_TRUE(text.starts_with("FFmpeg decoding error: malformed stream: ")) << text;
+}
+
+TEST(AudioSignalProcessor, ThreadsTranscodeIndependently) {
+  // Resamplers plan their transforms while other threads do, and FFmpeg
+  // and vorbisfile decoders run side by side.
+  const Bytes mp3 = testing::convert("lame --quiet {in} {out}", stereo_wav(), "wav", "mp3");
+  const Bytes ogg = testing::convert("oggenc --quiet -o {out} {in}", stereo_wav(), "wav", "ogg");
+  const auto encode = [](const Bytes& file, bool is_ogg_vorbis, std::uint32_t rate) {
+    auto signal = process_audio_signal(file, is_ogg_vorbis, {.sampling_frequency = rate});
+    return signal ? signal->encoder.finish().value_or(Bytes{}) : Bytes{};
+  };
+  const std::vector<std::uint32_t> rates = {40050, 32000, 22050, 11025};
+  std::vector<Bytes> expected;
+  for (const std::uint32_t rate : rates) expected.push_back(encode(rate % 2 == 0 ? mp3 : ogg, rate % 2 != 0, rate));
+  std::vector<Bytes> got(rates.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    threads.emplace_back([&, i] { got[i] = encode(rates[i] % 2 == 0 ? mp3 : ogg, rates[i] % 2 != 0, rates[i]); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    EXPECT_FALSE(got[i].empty());
+    EXPECT_EQ(got[i], expected[i]) << rates[i];
+  }
 }
 
 TEST(AudioSignalProcessor, ErrorsWithTheirTexts) {
