@@ -74,10 +74,6 @@ class AudioFileError {
   const Value& value() const {
     return value_;
   }
-  template <typename Alternative>
-  bool is() const {
-    return std::holds_alternative<Alternative>(value_);
-  }
 
   std::string text() const;
   // The variant name with its payload in parentheses, or with its field in

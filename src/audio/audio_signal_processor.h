@@ -35,7 +35,10 @@ inline constexpr float kMinimumTargetPitch = 1.0f / 64.0f;
 inline constexpr float kMaximumTargetPitch = 64.0f;
 inline constexpr std::uint32_t kMaximumSamplingFrequency = 768000;
 
-// What transcoding reads of a sound file's options.
+// What transcoding reads of a sound file's options (the audio kind fills
+// it from the file's option record: `channels` from the channel mixing
+// option, absent for keeping the input's count; the bitrate control modes
+// in the same order).
 struct TranscodeSettings {
   // The output's channel count, 1 or 2; absent keeps the input's.
   std::optional<std::uint8_t> channels = std::nullopt;
