@@ -1,12 +1,16 @@
 // Transcoding speed: ten seconds of stereo sound (tones and noise) from a
 // 16-bit WAV in memory to Ogg Vorbis with default settings (quality 0.025,
 // 40050 Hz), with and without resampling, against oggenc encoding the same
-// file at the same quality, channel count and sampling frequency. The
-// audio_s counter is seconds of sound per second: the real-time factor.
+// file at the same quality, channel count and sampling frequency. With
+// MARROWKIT_SOUND_CORPUS set, the same comparison runs over the WAV files
+// below that folder. The audio_s counter is seconds of sound per second:
+// the real-time factor.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <string>
@@ -89,6 +93,97 @@ void BM_Oggenc(benchmark::State& state) {
   state.counters["ogg_bytes"] = static_cast<double>(files::read_file(out).size());
 }
 BENCHMARK(BM_Oggenc)->Arg(44100)->Arg(40050)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A WAV file of the corpus with what its header says.
+struct CorpusWav {
+  std::filesystem::path path;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t channels;
+  std::uint32_t rate;
+  double seconds;
+};
+
+std::uint32_t le(const std::vector<std::uint8_t>& bytes, std::size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes.at(at + static_cast<std::size_t>(i));
+  return value;
+}
+
+const std::vector<CorpusWav>& corpus_wavs() {
+  static const std::vector<CorpusWav> wavs = [] {
+    std::vector<CorpusWav> found;
+    const char* root = std::getenv("MARROWKIT_SOUND_CORPUS");
+    if (root == nullptr || *root == '\0') return found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             root, std::filesystem::directory_options::follow_directory_symlink)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".wav") continue;
+      auto bytes = files::read_file(entry.path());
+      // Plain 44-byte PCM headers only: enough to know the format.
+      if (bytes.size() < 44 || le(bytes, 20, 2) != 1) continue;
+      const std::uint32_t channels = le(bytes, 22, 2);
+      const std::uint32_t rate = le(bytes, 24, 4);
+      const std::uint32_t byte_rate = le(bytes, 28, 4);
+      if (channels == 0 || channels > 2 || byte_rate == 0) continue;
+      const double seconds = static_cast<double>(le(bytes, 40, 4)) / byte_rate;
+      found.push_back({entry.path(), std::move(bytes), channels, rate, seconds});
+    }
+    return found;
+  }();
+  return wavs;
+}
+
+double corpus_seconds() {
+  double seconds = 0.0;
+  for (const auto& wav : corpus_wavs()) seconds += wav.seconds;
+  return seconds;
+}
+
+void BM_TranscodeCorpusWavs(benchmark::State& state) {
+  if (corpus_wavs().empty()) {
+    state.SkipWithError("MARROWKIT_SOUND_CORPUS is not set or holds no WAV file");
+    return;
+  }
+  for (auto _ : state) {
+    for (const auto& wav : corpus_wavs()) {
+      auto signal = process_audio_signal(wav.bytes, false, {});
+      if (!signal) {
+        state.SkipWithError(signal.error().text().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(signal->encoder.finish());
+    }
+  }
+  state.counters["audio_s"] = benchmark::Counter(corpus_seconds(), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_TranscodeCorpusWavs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The default settings' output format: quality 0 and 32000 Hz for mono,
+// 0.025 and 40050 Hz for stereo, never above the input's frequency.
+void BM_OggencCorpusWavs(benchmark::State& state) {
+  if (corpus_wavs().empty()) {
+    state.SkipWithError("MARROWKIT_SOUND_CORPUS is not set or holds no WAV file");
+    return;
+  }
+  const files::TempDir dir;
+  const auto out = files::shell_quote((dir.path() / "out.ogg").string());
+  std::vector<std::string> commands;
+  for (const auto& wav : corpus_wavs()) {
+    const std::uint32_t target = std::min<std::uint32_t>(wav.channels == 1 ? 32000 : 40050, wav.rate);
+    std::string command = wav.channels == 1 ? "oggenc --quiet -q 0" : "oggenc --quiet -q 0.25";
+    if (target != wav.rate) command += " --resample " + std::to_string(target);
+    commands.push_back(command + " -o " + out + " " + files::shell_quote(wav.path.string()));
+  }
+  for (auto _ : state) {
+    for (const auto& command : commands) {
+      if (files::run_command(command).exit_status != 0) {
+        state.SkipWithError("oggenc failed");
+        return;
+      }
+    }
+  }
+  state.counters["audio_s"] = benchmark::Counter(corpus_seconds(), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_OggencCorpusWavs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace marrowkit::audio
