@@ -13,8 +13,6 @@ extern "C" {
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <limits>
-#include <mutex>
 #include <string>
 #include <string_view>
 

@@ -4,8 +4,6 @@
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>

@@ -61,7 +61,7 @@ class VorbisEncoder final : public SampleBlockSink {
   ~VorbisEncoder() override;
 
   std::uint8_t channels() const;
-  // The pages written so far (all of them once finished).
+  // The pages written so far (finish takes them all).
   const std::vector<std::uint8_t>& output() const;
 
   // Encodes one block: channels().size() buffers of equal length, at most
