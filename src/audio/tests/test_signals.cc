@@ -1,0 +1,144 @@
+#include "src/audio/tests/test_signals.h"
+
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "testing/command.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
+
+namespace marrowkit::audio::testing {
+namespace {
+
+struct MemoryOgg {
+  std::span<const std::uint8_t> bytes;
+  std::size_t position = 0;
+};
+
+std::size_t read_memory_ogg(void* destination, std::size_t size, std::size_t count, void* source) {
+  auto& input = *static_cast<MemoryOgg*>(source);
+  const std::size_t bytes = std::min(size * count, input.bytes.size() - input.position);
+  std::memcpy(destination, input.bytes.data() + input.position, bytes);
+  input.position += bytes;
+  return size == 0 ? 0 : bytes / size;
+}
+
+}  // namespace
+
+std::vector<float> sine(std::size_t frames, double frequency, std::uint32_t rate, float amplitude) {
+  std::vector<float> samples(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    samples[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) /
+                                                         static_cast<double>(rate)));
+  }
+  return samples;
+}
+
+Bytes convert(std::string_view command, std::span<const std::uint8_t> input, std::string_view in_extension,
+              std::string_view out_extension) {
+  marrowkit::testing::TempDir dir;
+  const auto in = dir.path() / ("in." + std::string(in_extension));
+  const auto out = dir.path() / ("out." + std::string(out_extension));
+  marrowkit::testing::write_file(in, input);
+  std::string line(command);
+  for (const auto& [key, path] : {std::pair{std::string("{in}"), in}, std::pair{std::string("{out}"), out}}) {
+    for (std::size_t at; (at = line.find(key)) != std::string::npos;) {
+      line.replace(at, key.size(), marrowkit::testing::shell_quote(path.string()));
+    }
+  }
+  const auto result = marrowkit::testing::run_command(line + " >/dev/null 2>&1");
+  EXPECT_EQ(result.exit_status, 0) << "failed: " << line;
+  return marrowkit::testing::read_file(out);
+}
+
+std::expected<DecodedOgg, int> decode_ogg(std::span<const std::uint8_t> ogg) {
+  MemoryOgg input{ogg};
+  OggVorbis_File file;
+  const ov_callbacks callbacks = {read_memory_ogg, nullptr, nullptr, nullptr};
+  if (const int r = ov_open_callbacks(&input, &file, nullptr, 0, callbacks); r < 0) return std::unexpected(r);
+  DecodedOgg decoded;
+  const vorbis_info* info = ov_info(&file, -1);
+  decoded.channels = info->channels;
+  decoded.rate = info->rate;
+  decoded.samples.resize(static_cast<std::size_t>(info->channels));
+  for (;;) {
+    float** pcm = nullptr;
+    int link = 0;
+    const long frames = ov_read_float(&file, &pcm, 4096, &link);
+    if (frames == OV_HOLE) continue;
+    if (frames < 0) {
+      ov_clear(&file);
+      return std::unexpected(static_cast<int>(frames));
+    }
+    if (frames == 0) break;
+    for (std::size_t c = 0; c < decoded.samples.size(); ++c) {
+      decoded.samples[c].insert(decoded.samples[c].end(), pcm[c], pcm[c] + frames);
+    }
+  }
+  ov_clear(&file);
+  return decoded;
+}
+
+double tone_frequency(std::span<const float> samples, std::uint32_t rate, double from, double to) {
+  const auto begin = static_cast<std::size_t>(from * static_cast<double>(samples.size()));
+  const auto end = static_cast<std::size_t>(to * static_cast<double>(samples.size()));
+  // Interpolated upward crossings: the first and last give whole periods.
+  std::vector<double> crossings;
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+      const double fraction = samples[i - 1] / (samples[i - 1] - samples[i]);
+      crossings.push_back(static_cast<double>(i - 1) + fraction);
+    }
+  }
+  if (crossings.size() < 2) return 0.0;
+  const double periods = static_cast<double>(crossings.size() - 1);
+  return periods * static_cast<double>(rate) / (crossings.back() - crossings.front());
+}
+
+double rms(std::span<const float> samples) {
+  double sum = 0.0;
+  for (const float s : samples) sum += static_cast<double>(s) * static_cast<double>(s);
+  return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+ArraySource::ArraySource(Planar channels, std::uint32_t rate, std::size_t block)
+    : channels_(std::move(channels)), rate_(rate), block_(block) {}
+
+bool ArraySource::refill() {
+  const std::size_t frames = channels_.empty() ? 0 : channels_[0].size();
+  if (position_ >= frames) return false;
+  const std::size_t count = std::min(block_, frames - position_);
+  const float* first = channels_[0].data() + position_;
+  const float* second = channels_.size() > 1 ? channels_[1].data() + position_ : first;
+  set_block(first, second, 1, count);
+  position_ += count;
+  return true;
+}
+
+std::expected<void, VorbisCodecError> RecordingSink::encode_block(std::span<const std::span<const float>> channels) {
+  Planar block;
+  for (const auto& channel : channels) block.emplace_back(channel.begin(), channel.end());
+  blocks.push_back(std::move(block));
+  return {};
+}
+
+std::size_t RecordingSink::frames() const {
+  std::size_t frames = 0;
+  for (const auto& block : blocks) frames += block[0].size();
+  return frames;
+}
+
+Planar RecordingSink::joined() const {
+  Planar all(blocks.empty() ? 0 : blocks[0].size());
+  for (const auto& block : blocks) {
+    for (std::size_t c = 0; c < block.size(); ++c) all[c].insert(all[c].end(), block[c].begin(), block[c].end());
+  }
+  return all;
+}
+
+}  // namespace marrowkit::audio::testing
