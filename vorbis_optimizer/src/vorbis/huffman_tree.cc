@@ -11,37 +11,36 @@ HuffmanTree::HuffmanTree() {
 
 HuffmanTree HuffmanTree::single_entry() {
   HuffmanTree tree;
-  tree.nodes_[kRoot].children[0] = kLeafBit;
-  tree.nodes_[kRoot].children[1] = kLeafBit;
-  tree.nodes_[kRoot].free_depth = kNoFreePlace;
+  for (unsigned bit = 0; bit < 2; ++bit) {
+    tree.nodes_[kRoot].children[bit] = kLeafBit;
+    tree.nodes_[kRoot].free_depth[bit] = kNoFreePlace;
+  }
   tree.max_depth_ = 1;
   return tree;
 }
 
-std::uint8_t HuffmanTree::free_depth_of(Slot slot) const {
-  if (slot == kAbsent) return 0;
-  if (is_leaf(slot)) return kNoFreePlace;
-  return nodes_[slot].free_depth;
-}
-
-void HuffmanTree::update_free_depth(std::uint32_t node) {
-  const std::uint8_t below = std::min(free_depth_of(nodes_[node].children[0]), free_depth_of(nodes_[node].children[1]));
-  nodes_[node].free_depth = below == kNoFreePlace ? kNoFreePlace : static_cast<std::uint8_t>(below + 1);
+std::uint8_t HuffmanTree::free_depth_below(std::uint32_t node) const {
+  const std::uint8_t below = std::min(nodes_[node].free_depth[0], nodes_[node].free_depth[1]);
+  return below == kNoFreePlace ? kNoFreePlace : static_cast<std::uint8_t>(below + 1);
 }
 
 std::optional<std::uint32_t> HuffmanTree::insert(unsigned depth, std::uint32_t entry) {
-  if (depth == 0 || depth > 32 || nodes_[kRoot].free_depth > depth) return std::nullopt;
-  // The root has a free place at `depth`: walk to the leftmost one. A slot
+  if (depth == 0 || depth > 32 || free_depth_below(kRoot) > depth) return std::nullopt;
+  // The root has a free place at `depth`: walk to the leftmost one. A child
   // whose subtree has a free place no deeper than what is left leads there.
   std::array<std::uint32_t, 32> path;
+  std::array<std::uint8_t, 32> bits;
   std::uint32_t node = kRoot;
   std::uint32_t codeword = 0;
-  for (unsigned left = depth; left > 0; --left) {
-    path[depth - left] = node;
-    const unsigned bit = free_depth_of(nodes_[node].children[0]) <= left - 1 ? 0 : 1;
+  for (unsigned level = 0;; ++level) {
+    const unsigned left = depth - level;
+    const unsigned bit = nodes_[node].free_depth[0] <= left - 1 ? 0 : 1;
+    path[level] = node;
+    bits[level] = static_cast<std::uint8_t>(bit);
     codeword = (codeword << 1) | bit;
     if (left == 1) {
       nodes_[node].children[bit] = kLeafBit | entry;
+      nodes_[node].free_depth[bit] = kNoFreePlace;
       break;
     }
     Slot next = nodes_[node].children[bit];
@@ -52,7 +51,14 @@ std::optional<std::uint32_t> HuffmanTree::insert(unsigned depth, std::uint32_t e
     }
     node = next;
   }
-  for (unsigned i = depth; i > 0; --i) update_free_depth(path[i - 1]);
+  // Up the path, each parent learns its child's new free depth, until one
+  // does not change.
+  for (unsigned level = depth - 1; level > 0; --level) {
+    const std::uint8_t below = free_depth_below(path[level]);
+    std::uint8_t& recorded = nodes_[path[level - 1]].free_depth[bits[level - 1]];
+    if (recorded == below) break;
+    recorded = below;
+  }
   max_depth_ = std::max(max_depth_, depth);
   return codeword;
 }

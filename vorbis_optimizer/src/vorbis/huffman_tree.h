@@ -83,13 +83,13 @@ class HuffmanTree {
 
   struct Node {
     Slot children[2] = {kAbsent, kAbsent};
-    // The shallowest depth below this node (1 for its own children) at
-    // which a place is free, or kNoFreePlace.
-    std::uint8_t free_depth = 1;
+    // Per child, the shallowest depth below it (0 for an absent child
+    // itself) at which a place is free, or kNoFreePlace.
+    std::uint8_t free_depth[2] = {0, 0};
   };
 
-  std::uint8_t free_depth_of(Slot slot) const;
-  void update_free_depth(std::uint32_t node);
+  // The shallowest free depth below `node`, its children at depth 1.
+  std::uint8_t free_depth_below(std::uint32_t node) const;
   void fill_lookup(std::uint32_t node, unsigned depth, std::uint32_t prefix);
 
   std::vector<Node> nodes_;
