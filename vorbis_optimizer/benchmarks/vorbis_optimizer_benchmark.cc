@@ -1,7 +1,9 @@
-// Throughput of the optimizer over real Ogg Vorbis files: the folder named
-// by MARROWKIT_SOUNDS_CORPUS (every *.ogg and *.oga below it), or, without
-// it, a few seconds of sound encoded by oggenc. Bytes per second count the
-// input files.
+// Throughput of Sablewren over real Ogg Vorbis files: the folder named by
+// MARROWKIT_SOUNDS_CORPUS (every *.ogg and *.oga below it), or, without it,
+// a few seconds of sound encoded by oggenc. Bytes per second count the
+// input files. BM_OptimizeOggVorbis is the whole call (both passes over the
+// pages, the packets and the new pages); BM_OptimizePackets the Vorbis
+// optimizer alone, over packets read beforehand.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "testing/files.h"
+#include "vorbis_optimizer/sablewren.h"
 #include "vorbis_optimizer/tests/test_sounds.h"
 #include "vorbis_optimizer/tests/vorbis_reference.h"
 
@@ -42,6 +45,17 @@ void BM_OptimizePackets(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_OptimizePackets)->Unit(benchmark::kMillisecond);
+
+void BM_OptimizeOggVorbis(benchmark::State& state) {
+  const auto files = corpus();
+  std::int64_t bytes = 0;
+  for (const auto& file : files) bytes += static_cast<std::int64_t>(file.size());
+  for (auto _ : state) {
+    for (const auto& file : files) benchmark::DoNotOptimize(optimize_ogg_vorbis(file, false));
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_OptimizeOggVorbis)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sablewren
