@@ -115,8 +115,15 @@ TEST(Remuxer, Errors) {
     write_stream(writer, StreamSpec{2});
   }
   EXPECT_EQ(remux_error(grouped), "Remuxing Ogg bitstreams with grouped logical bitstreams is not supported");
-  // A chained stream that takes the serial of the one before.
+  // A chained stream that takes the serial of one before it, Vorbis or not.
   EXPECT_EQ(remux_error(file_of({StreamSpec{5}, StreamSpec{5}})),
+            "Remuxing Ogg bitstreams with grouped logical bitstreams is not supported");
+  Bytes foreign_then_vorbis = opus;
+  {
+    OggPageWriter writer(foreign_then_vorbis);
+    write_stream(writer, StreamSpec{77});
+  }
+  EXPECT_EQ(remux_error(foreign_then_vorbis),
             "Remuxing Ogg bitstreams with grouped logical bitstreams is not supported");
   const Bytes good = file_of({StreamSpec{}});
   EXPECT_EQ(remux_error(Bytes(good.begin(), good.end() - 1)), "Ogg read error: I/O error");

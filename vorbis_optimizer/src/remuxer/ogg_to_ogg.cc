@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "src/util/internal_error.h"
 #include "vorbis_optimizer/src/log_targets.h"
@@ -76,9 +77,11 @@ class Remux {
       if (!*next) return {};
       const OggPacket& packet = **next;
       if (packet.first_of_stream) {
-        // A stream that reuses an earlier Vorbis stream's serial would mix
-        // with it in pass 2.
-        if (find(packet.serial) != nullptr) return std::unexpected(RemuxError::UnsupportedStreamMultiplexing{});
+        // A stream that reuses the serial of an earlier one, Vorbis or not,
+        // would mix with it in pass 2.
+        if (!begun_serials_.insert(packet.serial).second) {
+          return std::unexpected(RemuxError::UnsupportedStreamMultiplexing{});
+        }
         auto identification = parse_identification_header(packet.data);
         if (!identification) {
           if (!is_foreign_stream(identification.error())) {
@@ -160,6 +163,7 @@ class Remux {
   StreamSerials serials_;
   std::vector<RemuxedStream> streams_;
   std::unordered_map<std::uint32_t, std::size_t> index_;
+  std::unordered_set<std::uint32_t> begun_serials_;
   RemuxOutcome outcome_;
 };
 
