@@ -191,29 +191,15 @@ TEST_F(CraftedStream, StructuralErrors) {
             "Unexpected Vorbis I packet type: got identification header packet, expected audio packet");
   setup_.codebooks.push_back(testing::CodebookFields{1, {1, 1}, 0});
   setup_.codebooks.push_back(testing::CodebookFields{3, {1, 1}, 1});
-  const auto residue_with_book = [](std::uint8_t book) {
-    return [book](BitWriter& w) {
-      w.write(0, 6);
-      w.write(1, 16);
-      w.write(0, 24);
-      w.write(64, 24);
-      w.write(31, 24);
-      w.write(0, 6);
-      w.write(0, 8);
-      w.write(1, 3);
-      w.write(0, 1);
-      w.write(book, 8);
-    };
-  };
   const Bytes full = packet(std::vector<std::uint32_t>(33, 1));
-  setup_.residues = residue_with_book(1);
+  setup_.residues = testing::residue_reading(1);
   EXPECT_EQ(optimize({full}).error().text(),
             "Codebook 1 is not suitable for vector lookup, but an audio packet tried to do so");
-  setup_.residues = residue_with_book(2);
+  setup_.residues = testing::residue_reading(2);
   EXPECT_EQ(optimize({full}).error().text(),
             "Codebook 2 has a vector dimension of 3 (expected greater than zero and multiple of 32)");
   // A classbook of no dimensions would never move on to the next partition.
-  setup_.residues = residue_with_book(0);
+  setup_.residues = testing::residue_reading(0);
   setup_.codebooks[0].dimensions = 0;
   setup_.codebooks[0].lookup_type = 0;
   EXPECT_EQ(optimize({full}).error().text(),

@@ -33,6 +33,21 @@ void write_codebook(BitWriter& w, const CodebookFields& codebook) {
   for (std::uint32_t i = 0; i < values; ++i) w.write(0, 1);
 }
 
+Fields residue_reading(std::uint8_t book) {
+  return [book](BitWriter& w) {
+    w.write(0, 6);
+    w.write(1, 16);
+    w.write(0, 24);
+    w.write(64, 24);
+    w.write(31, 24);
+    w.write(0, 6);
+    w.write(0, 8);
+    w.write(1, 3);
+    w.write(0, 1);
+    w.write(book, 8);
+  };
+}
+
 std::vector<std::uint8_t> SetupBuilder::build() const {
   std::vector<std::uint8_t> packet = {5, 'v', 'o', 'r', 'b', 'i', 's', static_cast<std::uint8_t>(codebooks.size() - 1)};
   BitWriter w(packet);

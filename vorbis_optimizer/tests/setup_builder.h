@@ -27,6 +27,10 @@ struct CodebookFields {
 // Writes one codebook in the unordered form.
 void write_codebook(BitWriter& w, const CodebookFields& codebook);
 
+// One residue of type 1 over [0, 64) in partitions of 32, classbook 0, one
+// class whose pass 0 reads codebook `book`.
+Fields residue_reading(std::uint8_t book);
+
 struct SetupBuilder {
   std::vector<CodebookFields> codebooks = {CodebookFields{}};
   // Each part below replaces the count and the entries of its list.
@@ -42,20 +46,7 @@ struct SetupBuilder {
     w.write(0, 2);
     w.write(4, 4);
   };
-  // One residue of type 1 over [0, 64) in partitions of 32, one class whose
-  // pass 0 reads codebook 0, classbook 0.
-  Fields residues = [](BitWriter& w) {
-    w.write(0, 6);
-    w.write(1, 16);
-    w.write(0, 24);
-    w.write(64, 24);
-    w.write(31, 24);
-    w.write(0, 6);
-    w.write(0, 8);
-    w.write(1, 3);
-    w.write(0, 1);
-    w.write(0, 8);
-  };
+  Fields residues = residue_reading(0);
   // One mapping without submaps or coupling.
   Fields mappings = [](BitWriter& w) {
     w.write(0, 6);

@@ -417,18 +417,21 @@ TEST(SetupHeader, HugeEntryCountsFailInBoundedTime) {
   w.write(0xFF'FFFF, 24);
   w.finish();
   EXPECT_EQ(parse_error(packet), "Invalid value in setup header");
-  // Two codebooks that are below the bound each but above it together.
+  // Two codebooks that are below the bound each but above it together: the
+  // first sparse with every entry unused, the second of 11 entries.
   std::vector<std::uint8_t> two = {5, 'v', 'o', 'r', 'b', 'i', 's', 1};
   BitWriter w2(two);
-  for (int i = 0; i < 2; ++i) {
-    w2.write(0x564342, 24);
-    w2.write(1, 16);
-    w2.write(3u << 20, 24);
-    w2.write(1, 1);
-    w2.write(21, 5);  // Length 22 for all 3 * 2^20 entries: 2^22 would fit, 3 * 2^20 leave room.
-    w2.write(3u << 20, ilog(3u << 20));
-    w2.write(0, 4);
-  }
+  const std::uint32_t first = (1u << 22) - 10;
+  w2.write(0x564342, 24);
+  w2.write(1, 16);
+  w2.write(first, 24);
+  w2.write(0, 1);
+  w2.write(1, 1);
+  for (std::uint32_t i = 0; i < first; ++i) w2.write(0, 1);
+  w2.write(0, 4);
+  w2.write(0x564342, 24);
+  w2.write(1, 16);
+  w2.write(11, 24);
   w2.finish();
   EXPECT_EQ(parse_error(two), "Invalid value in setup header");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
