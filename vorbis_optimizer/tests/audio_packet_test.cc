@@ -54,6 +54,7 @@ TEST_P(OggencRoundTrip, DecodesToTheSameSamples) {
   EXPECT_EQ(std::memcmp(before.samples.data(), after.samples.data(), before.samples.size() * sizeof(float)), 0);
   EXPECT_EQ(before.refused_packets, after.refused_packets + optimized->discarded);
   EXPECT_LE(testing::audio_bytes(optimized->packets), testing::audio_bytes(packets));
+  EXPECT_EQ(optimized->padding_holds_field, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,6 +57,7 @@ void check_file(const std::filesystem::path& path, const std::vector<std::uint8_
     const std::uint64_t in = testing::audio_bytes(stream.packets);
     const std::uint64_t out = testing::audio_bytes(optimized->packets);
     EXPECT_LE(out, in) << path;
+    EXPECT_EQ(optimized->padding_holds_field, 0u) << path;
     totals.audio_in += in;
     totals.audio_out += out;
     totals.discarded += optimized->discarded;

@@ -115,6 +115,7 @@ std::expected<OptimizedPackets, VorbisOptimizerError> optimize_packets(const std
       continue;
     }
     result.packets.emplace_back((*rewritten)->data.begin(), (*rewritten)->data.end());
+    if ((*rewritten)->padding_holds_field) ++result.padding_holds_field;
   }
   return result;
 }

@@ -45,6 +45,8 @@ DecodedAudio decode_vorbis(const std::vector<Packet>& packets);
 struct OptimizedPackets {
   std::vector<Packet> packets;
   std::size_t discarded = 0;
+  // Packets that ended early and whose padding can hold a whole field.
+  std::size_t padding_holds_field = 0;
 };
 std::expected<OptimizedPackets, VorbisOptimizerError> optimize_packets(const std::vector<Packet>& packets,
                                                                        VorbisHeaderSettings settings = {});

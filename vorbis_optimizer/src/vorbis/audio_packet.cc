@@ -47,6 +47,7 @@ class Walk {
     if constexpr (kRewrite) {
       out_->clear();
       writer_.emplace(*out_);
+      scratch_.padding_holds_field = false;
     }
   }
 
@@ -304,7 +305,8 @@ class Walk {
     writer_->write(longest->bits, padding);
   }
 
-  void note_unmatched_padding() const {
+  void note_unmatched_padding() {
+    scratch_.padding_holds_field = true;
     log(Level::kDebug, kAudioPacketCommonTarget, [] {
       return std::string("The padding of a packet that ends early can hold a whole field; decoders may read it");
     });

@@ -9,7 +9,10 @@
 // play and is discarded. One that ends later is kept, rewritten up to where
 // it ends; its last byte is padded so that a decoder fails on the same
 // field as in the input (the padding bits start a codeword longer than
-// they are), where the new code allows it.
+// they are, or are fewer than a raw field's). Where the new code leaves no
+// such padding (the field's codewords are all as short as the padding),
+// the padding is zero bits, which a decoder may read as more fields; real
+// encoders' files have not been seen to need it.
 #ifndef MARROWKIT_VORBIS_OPTIMIZER_SRC_VORBIS_AUDIO_PACKET_H_
 #define MARROWKIT_VORBIS_OPTIMIZER_SRC_VORBIS_AUDIO_PACKET_H_
 
@@ -31,6 +34,9 @@ struct AudioPacketScratch {
   std::vector<std::uint8_t> do_not_decode;
   std::vector<std::uint32_t> vectors;
   std::vector<std::uint32_t> classes;
+  // Set by rewrite_audio_packet when the packet it kept ended early and
+  // its padding can hold a whole field; cleared otherwise.
+  bool padding_holds_field = false;
 };
 
 // The block size of a kept packet, or nothing for a discarded one.

@@ -60,7 +60,7 @@ std::expected<std::optional<RewrittenPacket>, VorbisOptimizerError> VorbisOptimi
       SABLEWREN_ASSIGN_OR_RETURN(const AudioPacketVerdict verdict,
                                  rewrite_audio_packet(packet, identification, *optimized_, scratch_, buffer_));
       if (!verdict) return std::nullopt;
-      return RewrittenPacket{buffer_, verdict};
+      return RewrittenPacket{buffer_, verdict, scratch_.padding_holds_field};
     }
     default:
       broken_contract();

@@ -42,6 +42,9 @@ struct PacketAnalysis {
 struct RewrittenPacket {
   std::span<const std::uint8_t> data;
   std::optional<std::uint16_t> block_size;
+  // An audio packet that ended early and whose padding can hold a whole
+  // field (see audio_packet.h).
+  bool padding_holds_field = false;
 };
 
 class VorbisOptimizer {
