@@ -117,7 +117,9 @@ std::expected<bool, OggReadError> OggPacketReader::read_page() {
   std::uint32_t crc = ogg_crc32(0, header.first(22));
   crc = ogg_crc32(crc, kZeroChecksum);
   crc = ogg_crc32(crc, header.subspan(26, page_length - 26));
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   if (crc != static_cast<std::uint32_t>(read_le(header, 22, 4))) return fail(Kind::kChecksumMismatch);
+#endif
 
   const std::size_t page_start = position_;
   position_ += page_length;
