@@ -52,7 +52,7 @@ class BitSequence {
     }
     for (std::size_t i = first_bit; i < first_bit + count; ++i) {
       if (bits_ % 8 == 0) bytes_.push_back(0);
-      const unsigned bit = (source[i / 8] >> (7 - i % 8)) & 1u;
+      const unsigned bit = (unsigned{source[i / 8]} >> (7 - i % 8)) & 1u;
       bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | bit << (7 - bits_ % 8));
       ++bits_;
     }
@@ -75,7 +75,7 @@ class BitSequence {
 void copy_bits(std::span<const std::uint8_t> source, std::size_t from, std::span<std::uint8_t> target, std::size_t to,
                std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const unsigned bit = (source[(from + i) / 8] >> (7 - (from + i) % 8)) & 1u;
+    const unsigned bit = (unsigned{source[(from + i) / 8]} >> (7 - (from + i) % 8)) & 1u;
     const std::size_t t = to + i;
     const auto shift = static_cast<unsigned>(7 - t % 8);
     target[t / 8] = static_cast<std::uint8_t>((target[t / 8] & ~(1u << shift)) | bit << shift);

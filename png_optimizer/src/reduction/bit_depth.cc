@@ -17,7 +17,7 @@ unsigned repeated(unsigned group, unsigned d) {
 }
 
 bool fits(std::uint8_t sample, unsigned d) {
-  return sample == 0 || sample == 255 || repeated(sample >> (8 - d), d) == sample;
+  return sample == 0 || sample == 255 || repeated(unsigned{sample} >> (8 - d), d) == sample;
 }
 
 std::optional<unsigned> packed_depth(const ImageData& image) {
@@ -74,7 +74,7 @@ SharedImage unpack_samples_to_8_bit(const ImageData& image) {
   for_each_scan_line(image, [&](std::span<const std::uint8_t> row, const ScanLineRange& range) {
     for (std::uint32_t x = 0; x < range.pixels; ++x) {
       const std::size_t bit = std::size_t{x} * d;
-      const unsigned sample = (row[bit / 8] >> (8 - d - bit % 8)) & mask;
+      const unsigned sample = (unsigned{row[bit / 8]} >> (8 - d - bit % 8)) & mask;
       data.push_back(static_cast<std::uint8_t>(sample * widen));
     }
   });
