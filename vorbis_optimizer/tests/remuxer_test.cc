@@ -216,6 +216,20 @@ TEST(Remuxer, ChainedAndForeignStreams) {
     EXPECT_TRUE(step % 2 == 1 && step <= 31) << step;
   }
 
+  // Obfuscated chained streams keep apart: every serial begins once, on
+  // its first page, and the streams' serials never meet.
+  RemuxSettings obfuscated = fixed_serials();
+  obfuscated.ogg_obfuscation = true;
+  output = remux(file_of({StreamSpec{1}, StreamSpec{2}, StreamSpec{3}}), obfuscated);
+  ASSERT_TRUE(output.has_value()) << output.error();
+  std::set<std::uint32_t> begun;
+  serials.clear();
+  for (const auto& page : raw_pages(*output)) {
+    EXPECT_EQ((page.flags & 2) != 0, serials.insert(page.serial).second) << page.serial;
+    if ((page.flags & 2) != 0) begun.insert(page.serial);
+  }
+  EXPECT_EQ(begun, (std::set<std::uint32_t>{1000, 1001, 1003, 1004, 1006, 1007}));
+
   // A Vorbis stream grouped with another kind: the other is dropped.
   Bytes mixed;
   {

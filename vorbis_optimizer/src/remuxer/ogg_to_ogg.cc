@@ -50,6 +50,10 @@ class Remux {
 
   std::expected<RemuxOutcome, RemuxError> run() {
     serials_ = make_stream_serials(settings_.first_stream_serial, settings_.random_stream_serials);
+    // Obfuscation writes a stream's identification page under its serial
+    // plus 1; with a step of 1 that is the next chained stream's serial,
+    // which would then lose its beginning-of-stream page.
+    if (settings_.ogg_obfuscation && serials_.step == 1) serials_.step = 3;
     info([] { return std::string("Starting first Ogg to Ogg remux pass"); });
     if (auto analyzed = analyze(); !analyzed) return std::unexpected(analyzed.error());
     if (streams_.empty() && settings_.require_vorbis_stream) {
