@@ -23,7 +23,9 @@ std::vector<std::uint8_t> wav_of(const TestSignal& signal) {
   const auto rate = static_cast<std::uint32_t>(signal.sampling_frequency);
   const std::uint32_t data_bytes = frames * channels * 2;
   std::vector<std::uint8_t> wav;
-  const auto text = [&](const char* four) { wav.insert(wav.end(), four, four + 4); };
+  const auto text = [&](const char* four) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(four[i]));
+  };
   text("RIFF");
   append_le(wav, 36 + data_bytes, 4);
   text("WAVE");
