@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "src/pack_file/shader_file/parser.h"
+#include "src/pack_file/shader_file/segment_attempts.h"
 #include "src/util/file_io.h"
 #include "src/util/internal_error.h"
 

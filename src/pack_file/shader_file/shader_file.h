@@ -7,8 +7,8 @@
 // A full shader goes through transform_shader (shader_transform.h) with
 // main required unless is_top_level_shader is false. A segment never
 // requires main; when it is no translation unit it gets the second chance
-// of transform_segment_fragment, and only that chance's error (or an
-// encoding error) is reported.
+// of transform_segment_fragment (segment_attempts.h), and only that
+// chance's error (or an encoding error) is reported.
 #ifndef MARROWKIT_SRC_PACK_FILE_SHADER_FILE_SHADER_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_SHADER_FILE_SHADER_FILE_H_
 

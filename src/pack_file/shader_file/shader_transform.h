@@ -5,18 +5,6 @@
 // under keep_as_is, and whenever parse_shader_source says copy. The source
 // is parsed in every case, so keep_as_is still reports syntax errors and
 // a missing main function.
-//
-// transform_segment_fragment: the second chance of an include segment that
-// is no translation unit. Its text is tried as the body of a function
-// ("void main() {", a line feed, the text, a line feed, "}"), and, if that
-// does not parse, as an expression (the same, with ";}" at the end). The
-// statements of the body, or the expression, are printed alone. The
-// attempt copies the input instead when its text holds a directive, when
-// the wrapper holds anything beside the one function, when the body is
-// empty, or when the expression is not the body's only statement, so
-// nothing is ever lost. Under keep_as_is a text that parses either way is
-// copied. When neither parses, the error is the expression's, its line
-// numbers one higher than the file's.
 #ifndef MARROWKIT_SRC_PACK_FILE_SHADER_FILE_SHADER_TRANSFORM_H_
 #define MARROWKIT_SRC_PACK_FILE_SHADER_FILE_SHADER_TRANSFORM_H_
 
@@ -26,6 +14,7 @@
 #include <string_view>
 
 #include "src/glsl/parse_options.h"
+#include "src/glsl/printer.h"
 #include "src/options/file_options.h"
 #include "src/pack_file/shader_file/shader_file_error.h"
 
@@ -41,13 +30,18 @@ struct ShaderOutput {
   std::optional<std::string> text;
 };
 
+inline constexpr ShaderOutput kShaderCopied{kShaderValidatedAndCopied, std::nullopt};
+
 std::expected<ShaderOutput, ShaderFileError> transform_shader(std::string_view source,
                                                               const glsl::ParseOptions& options, bool main_required,
                                                               ShaderSourceTransformationStrategy strategy);
 
-std::expected<ShaderOutput, ShaderFileError> transform_segment_fragment(std::string_view source,
-                                                                        const glsl::ParseOptions& options,
-                                                                        ShaderSourceTransformationStrategy strategy);
+// The compact preset for minify, the readable one for prettify.
+const glsl::PrinterSettings& shader_printer_settings(ShaderSourceTransformationStrategy strategy);
+
+// Text printed under minify or prettify as the output, with its
+// placeholders restored when imports were seen.
+ShaderOutput printed_shader(std::string text, bool imports_seen, ShaderSourceTransformationStrategy strategy);
 
 }  // namespace marrowkit
 
