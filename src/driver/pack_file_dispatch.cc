@@ -7,6 +7,7 @@
 #include "src/pack_file/legacy_lang_file/legacy_lang_file.h"
 #include "src/pack_file/passthrough_file.h"
 #include "src/pack_file/properties_file/properties_file.h"
+#include "src/pack_file/shader_file/shader_file.h"
 #include "src/pack_file/temporary_stand_in_file.h"
 #include "src/util/internal_error.h"
 
@@ -76,7 +77,7 @@ OptimizedPackFile process_with_kind(AssetType type, const Candidate& candidate, 
     case PackFileKind::kProperties:
       return build<PropertiesFile>(file, type, std::get<PropertiesFileOptions>(candidate));
     case PackFileKind::kShader:
-      return build<TemporaryStandInFile>(file, type, std::get<ShaderFileOptions>(candidate));
+      return build<ShaderFile>(file, type, std::get<ShaderFileOptions>(candidate));
     case PackFileKind::kLegacyLanguage:
       return build<LegacyLanguageFile>(file, type, std::get<LegacyLanguageFileOptions>(candidate));
     case PackFileKind::kCommandFunction:

@@ -704,6 +704,12 @@ void print_statement(const Statement& statement, const PrinterSettings& settings
   printer.finish();
 }
 
+void print_statements(std::span<const StatementPtr> statements, const PrinterSettings& settings, std::string& out) {
+  Printer printer(settings, out);
+  for (const StatementPtr& statement : statements) printer.statement(*statement);
+  printer.finish();
+}
+
 void print_expression(const Expression& expression, const PrinterSettings& settings, std::string& out) {
   Printer printer(settings, out);
   printer.expression(expression, kCommaLevel);

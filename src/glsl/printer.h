@@ -20,6 +20,7 @@
 #define MARROWKIT_SRC_GLSL_PRINTER_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -109,6 +110,9 @@ inline constexpr PrinterSettings kCompactPrinterSettings{
 // `out` ended before the call.
 void print_translation_unit(const TranslationUnit& unit, const PrinterSettings& settings, std::string& out);
 void print_statement(const Statement& statement, const PrinterSettings& settings, std::string& out);
+// The statements one after the other at the outermost level, each followed
+// by its separator (but the last).
+void print_statements(std::span<const StatementPtr> statements, const PrinterSettings& settings, std::string& out);
 void print_expression(const Expression& expression, const PrinterSettings& settings, std::string& out);
 
 // A float literal's text in its shortest form (see shorten_float_literals).

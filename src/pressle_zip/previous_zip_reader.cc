@@ -110,10 +110,7 @@ PreviousZipParseError PreviousZipParseError::io(const IoError& error) {
 
 std::string utf8_decoding_error_text(std::string_view bytes) {
   // Well-formed bytes (never asked about) read as one bad byte at their end.
-  const Utf8Error error = first_utf8_error(bytes).value_or(Utf8Error{bytes.size(), 1});
-  if (!error.error_length) return "incomplete utf-8 byte sequence from index " + std::to_string(error.valid_up_to);
-  return "invalid utf-8 sequence of " + std::to_string(*error.error_length) + " bytes from index " +
-         std::to_string(error.valid_up_to);
+  return first_utf8_error(bytes).value_or(Utf8Error{bytes.size(), 1}).text();
 }
 
 std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(

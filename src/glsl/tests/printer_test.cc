@@ -163,6 +163,18 @@ TEST(PrintingParts, StatementsAndExpressionsPrintAlone) {
   EXPECT_EQ(expression, "prefix x = - -y");
 }
 
+TEST(PrintingParts, StatementListsKeepEachStatementsSeparator) {
+  auto parsed = support::parse_shader("void main() { x = 1; if (a) { y = 2; } z = 3; }");
+  ASSERT_TRUE(parsed.has_value());
+  const auto& body = std::get<FunctionDefinition>(parsed->unit.declarations[0].node).body.statements;
+  std::string compact;
+  print_statements(body, kCompactPrinterSettings, compact);
+  EXPECT_EQ(compact, "x=1;if(a)y=2;z=3;");
+  std::string readable;
+  print_statements(body, kReadablePrinterSettings, readable);
+  EXPECT_EQ(readable, "x = 1;\nif (a) {\n    y = 2;\n}\nz = 3;");
+}
+
 TEST(ShortestFloatLiteral, DropsWhatDoesNotChangeTheValue) {
   EXPECT_EQ(shortest_float_literal("1.0"), "1.");
   EXPECT_EQ(shortest_float_literal("0.0"), "0.");

@@ -41,6 +41,8 @@ TEST(Utf8, ValidatesAndReplacesMaximalIllFormedSubsequences) {
     EXPECT_EQ(first_utf8_error(c.input), c.error) << c.input;
   }
   EXPECT_EQ(valid_utf8_prefix("ab\xFF"), 2u);
+  EXPECT_EQ((Utf8Error{3, 2}).text(), "invalid utf-8 sequence of 2 bytes from index 3");
+  EXPECT_EQ((Utf8Error{3, std::nullopt}).text(), "incomplete utf-8 byte sequence from index 3");
 }
 
 TEST(IoError, OsErrorTextEndsWithItsNumber) {
