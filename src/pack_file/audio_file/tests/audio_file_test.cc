@@ -253,9 +253,12 @@ TEST(AudioFile, ObfuscatesOnlyWhenPermitted) {
       o.ogg_obfuscation = c.asked;
       o.ogg_obfuscation_permitted = c.permitted;
     });
+    // The Ogg Vorbis input takes the fallback: its second optimization is
+    // obfuscated alike.
     for (const Bytes* input : {&tone_wav(), &small_ogg()}) {
       const Outcome outcome = run(*input, input == &tone_wav() ? kGenericAudio : kGenericOggVorbisAudio, options);
-      ASSERT_FALSE(outcome.status.starts_with("error")) << outcome.status;
+      ASSERT_EQ(outcome.status,
+                input == &small_ogg() ? kAudioTranscodingYieldedBiggerFile : kAudioTranscodedValidatedAndOptimized);
       const FirstPages pages = first_pages(outcome.data);
       EXPECT_EQ(pages.granule, c.obfuscated ? 0x8000000000000000u : 0u);
       EXPECT_EQ(pages.serials_differ, c.obfuscated);
@@ -275,8 +278,8 @@ TEST(AudioFile, ErrorsAreAudioFileItems) {
   const Bytes text = testing::bytes_of("not a sound");
   EXPECT_EQ(run(text, kGenericOggVorbisAudio, plain(false, true)).status,
             "error: Ogg read error: No Ogg capture pattern found");
-  EXPECT_TRUE(run(text, kGenericAudio, {}).status.starts_with("error: FFmpeg decoding error: "))
-      << run(text, kGenericAudio, {}).status;
+  const std::string undecodable = run(text, kGenericAudio, {}).status;
+  EXPECT_TRUE(undecodable.starts_with("error: FFmpeg decoding error: ")) << undecodable;
 }
 
 }  // namespace
