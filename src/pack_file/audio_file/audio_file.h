@@ -10,9 +10,9 @@
 //    `empty_audio_optimization` is on;
 // 2. with `two_pass_vorbis_optimization_and_validation`, passes the result
 //    through Sablewren, obfuscated only when `ogg_obfuscation` is asked
-//    for and permitted. When transcoding made an Ogg Vorbis input bigger
-//    with its channel count and pitch kept, the input itself is optimized
-//    and stored instead.
+//    for and permitted. When an Ogg Vorbis input that kept its channel
+//    count and pitch is smaller than its transcoded and optimized form,
+//    the input itself is optimized and stored instead.
 // It yields one chunk, with one of the statuses below, or one error item
 // (variant AudioFile, an AudioFileError's text), and then ends.
 #ifndef MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_H_
