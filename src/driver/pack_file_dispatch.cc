@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "src/pack_file/audio_file/audio_file.h"
 #include "src/pack_file/command_function_file/command_function_file.h"
 #include "src/pack_file/json_file/json_file.h"
 #include "src/pack_file/legacy_lang_file/legacy_lang_file.h"
@@ -71,7 +72,7 @@ OptimizedPackFile process_with_kind(AssetType type, const Candidate& candidate, 
     case PackFileKind::kJson:
       return build<JsonFile>(file, type, std::get<JsonFileOptions>(candidate));
     case PackFileKind::kAudio:
-      return build<TemporaryStandInFile>(file, type, std::get<AudioFileOptions>(candidate));
+      return build<AudioFile>(file, type, std::get<AudioFileOptions>(candidate));
     case PackFileKind::kPng:
       return build<TemporaryStandInFile>(file, type, std::get<PngFileOptions>(candidate));
     case PackFileKind::kProperties:

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "testing/files.h"
+#include "testing/sounds.h"
 #include "vorbis_optimizer/sablewren.h"
-#include "vorbis_optimizer/tests/test_sounds.h"
 #include "vorbis_optimizer/tests/vorbis_reference.h"
 
 namespace sablewren {
@@ -28,7 +28,7 @@ std::vector<std::vector<std::uint8_t>> corpus() {
       }
     }
   }
-  if (files.empty()) files.push_back(testing::encode_with_oggenc({2, 44100, 5.0, 0.2, 1}, "-q 4"));
+  if (files.empty()) files.push_back(marrowkit::testing::encode_with_oggenc({2, 44100, 5.0, 0.2, 1}, "-q 4"));
   return files;
 }
 

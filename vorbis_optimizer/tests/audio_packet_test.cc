@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "testing/sounds.h"
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
 #include "vorbis_optimizer/src/vorbis/setup_header_parse.h"
 #include "vorbis_optimizer/tests/log_capture.h"
 #include "vorbis_optimizer/tests/setup_builder.h"
-#include "vorbis_optimizer/tests/test_sounds.h"
 #include "vorbis_optimizer/tests/vorbis_reference.h"
 
 namespace sablewren {
 namespace {
 
+using marrowkit::testing::encode_with_oggenc;
+using marrowkit::testing::TestSignal;
 using testing::decode_vorbis;
-using testing::encode_with_oggenc;
 using testing::optimize_packets;
 using testing::read_ogg_packets;
-using testing::TestSignal;
 
 struct EncoderCase {
   std::string name;

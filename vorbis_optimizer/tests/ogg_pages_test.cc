@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/sounds.h"
 #include "vorbis_optimizer/src/ogg/crc32.h"
 #include "vorbis_optimizer/src/ogg/page_reader.h"
 #include "vorbis_optimizer/src/ogg/page_writer.h"
 #include "vorbis_optimizer/tests/ogg_layout.h"
-#include "vorbis_optimizer/tests/test_sounds.h"
 #include "vorbis_optimizer/tests/vorbis_reference.h"
 
 namespace sablewren {
@@ -101,7 +101,7 @@ TEST(OggPages, WriterPagesReadBack) {
 }
 
 TEST(OggPages, ReaderAgreesWithLibogg) {
-  const Bytes file = testing::encode_with_oggenc({2, 44100, 1.0, 0.3, 1}, "-q 2");
+  const Bytes file = marrowkit::testing::encode_with_oggenc({2, 44100, 1.0, 0.3, 1}, "-q 2");
   const auto ours = read_all(file);
   ASSERT_TRUE(ours.has_value());
   const auto theirs = testing::read_ogg_packets(file);

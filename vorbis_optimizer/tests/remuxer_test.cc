@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/sounds.h"
 #include "vorbis_optimizer/sablewren.h"
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
 #include "vorbis_optimizer/src/ogg/crc32.h"
@@ -14,7 +15,6 @@
 #include "vorbis_optimizer/tests/log_capture.h"
 #include "vorbis_optimizer/tests/ogg_layout.h"
 #include "vorbis_optimizer/tests/setup_builder.h"
-#include "vorbis_optimizer/tests/test_sounds.h"
 
 namespace sablewren {
 namespace {
@@ -307,7 +307,7 @@ TEST(OptimizeOggVorbis, SampleLimit) {
 // it: the stream's own serial begins, and counts its pages, from the next
 // page), and the granule positions XORed with 2^63.
 TEST(OptimizeOggVorbis, ObfuscationChangesExactlyThreeThings) {
-  const Bytes input = testing::encode_with_oggenc({2, 44100, 1.0, 0.2, 3}, "-q 1");
+  const Bytes input = marrowkit::testing::encode_with_oggenc({2, 44100, 1.0, 0.2, 3}, "-q 1");
   RemuxSettings settings = fixed_serials(500);
   Bytes plain;
   ASSERT_TRUE(OggToOggRemuxer::remux(settings, input, plain).has_value());

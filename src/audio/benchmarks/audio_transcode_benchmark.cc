@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "src/audio/audio_signal_processor.h"
-#include "src/audio/tests/wav_file.h"
 #include "testing/command.h"
 #include "testing/files.h"
+#include "testing/sounds.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit::audio {

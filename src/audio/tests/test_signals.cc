@@ -1,34 +1,10 @@
 #include "src/audio/tests/test_signals.h"
 
-#include <gtest/gtest.h>
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
-#include "testing/command.h"
-#include "testing/files.h"
-#include "testing/temp_dir.h"
-
 namespace marrowkit::audio::testing {
-namespace {
-
-struct MemoryOgg {
-  std::span<const std::uint8_t> bytes;
-  std::size_t position = 0;
-};
-
-std::size_t read_memory_ogg(void* destination, std::size_t size, std::size_t count, void* source) {
-  auto& input = *static_cast<MemoryOgg*>(source);
-  const std::size_t bytes = std::min(size * count, input.bytes.size() - input.position);
-  std::memcpy(destination, input.bytes.data() + input.position, bytes);
-  input.position += bytes;
-  return size == 0 ? 0 : bytes / size;
-}
-
-}  // namespace
 
 std::vector<float> sine(std::size_t frames, double frequency, std::uint32_t rate, float amplitude) {
   std::vector<float> samples(frames);
@@ -37,51 +13,6 @@ std::vector<float> sine(std::size_t frames, double frequency, std::uint32_t rate
                                                          static_cast<double>(rate)));
   }
   return samples;
-}
-
-Bytes convert(std::string_view command, std::span<const std::uint8_t> input, std::string_view in_extension,
-              std::string_view out_extension) {
-  marrowkit::testing::TempDir dir;
-  const auto in = dir.path() / ("in." + std::string(in_extension));
-  const auto out = dir.path() / ("out." + std::string(out_extension));
-  marrowkit::testing::write_file(in, input);
-  std::string line(command);
-  for (const auto& [key, path] : {std::pair{std::string("{in}"), in}, std::pair{std::string("{out}"), out}}) {
-    for (std::size_t at; (at = line.find(key)) != std::string::npos;) {
-      line.replace(at, key.size(), marrowkit::testing::shell_quote(path.string()));
-    }
-  }
-  const auto result = marrowkit::testing::run_command(line + " >/dev/null 2>&1");
-  EXPECT_EQ(result.exit_status, 0) << "failed: " << line;
-  return marrowkit::testing::read_file(out);
-}
-
-std::expected<DecodedOgg, int> decode_ogg(std::span<const std::uint8_t> ogg) {
-  MemoryOgg input{ogg};
-  OggVorbis_File file;
-  const ov_callbacks callbacks = {read_memory_ogg, nullptr, nullptr, nullptr};
-  if (const int r = ov_open_callbacks(&input, &file, nullptr, 0, callbacks); r < 0) return std::unexpected(r);
-  DecodedOgg decoded;
-  const vorbis_info* info = ov_info(&file, -1);
-  decoded.channels = info->channels;
-  decoded.rate = info->rate;
-  decoded.samples.resize(static_cast<std::size_t>(info->channels));
-  for (;;) {
-    float** pcm = nullptr;
-    int link = 0;
-    const long frames = ov_read_float(&file, &pcm, 4096, &link);
-    if (frames == OV_HOLE) continue;
-    if (frames < 0) {
-      ov_clear(&file);
-      return std::unexpected(static_cast<int>(frames));
-    }
-    if (frames == 0) break;
-    for (std::size_t c = 0; c < decoded.samples.size(); ++c) {
-      decoded.samples[c].insert(decoded.samples[c].end(), pcm[c], pcm[c] + frames);
-    }
-  }
-  ov_clear(&file);
-  return decoded;
 }
 
 double tone_frequency(std::span<const float> samples, std::uint32_t rate, double from, double to) {

@@ -1,8 +1,6 @@
-// Signals and files for the audio tests: sine waves, WAV files written in
-// memory, files converted by Debian's command-line tools (ffmpeg, flac,
-// lame, oggenc: test dependencies, a missing tool fails the test), Ogg
-// Vorbis decoded back with vorbisfile, and a source and a sink over plain
-// sample arrays.
+// Signals for the audio tests: sine waves, tone measurements, and a source
+// and a sink over plain sample arrays; with the shared sound helpers (WAV
+// files, converted files, Ogg Vorbis decoded back) under this namespace.
 #ifndef MARROWKIT_SRC_AUDIO_TESTS_TEST_SIGNALS_H_
 #define MARROWKIT_SRC_AUDIO_TESTS_TEST_SIGNALS_H_
 
@@ -15,31 +13,19 @@
 
 #include "src/audio/decoded_sample_source.h"
 #include "src/audio/sample_block_sink.h"
-#include "src/audio/tests/wav_file.h"
+#include "testing/sounds.h"
 
 namespace marrowkit::audio::testing {
 
+using marrowkit::testing::Bytes;
+using marrowkit::testing::convert;
+using marrowkit::testing::decode_ogg;
+using marrowkit::testing::DecodedOgg;
+using marrowkit::testing::Planar;
+using marrowkit::testing::wav_file;
+
 // `frames` samples of a sine of `frequency` Hz at `rate` Hz.
 std::vector<float> sine(std::size_t frames, double frequency, std::uint32_t rate, float amplitude = 0.5f);
-
-// Runs `command` (a shell command line) with {in} and {out} replaced by
-// temporary files, {in} holding `input`; returns {out}'s bytes. The
-// command must exit with status 0 (checked with a gtest assertion, so a
-// missing tool fails the test).
-Bytes convert(std::string_view command, std::span<const std::uint8_t> input, std::string_view in_extension = "wav",
-              std::string_view out_extension = "out");
-
-struct DecodedOgg {
-  int channels = 0;
-  long rate = 0;
-  Planar samples;
-  std::size_t frames() const {
-    return samples.empty() ? 0 : samples[0].size();
-  }
-};
-// Decodes a whole Ogg Vorbis stream with vorbisfile, or gives its error
-// code.
-std::expected<DecodedOgg, int> decode_ogg(std::span<const std::uint8_t> ogg);
 
 // The frequency of a clean tone, from its zero crossings between the
 // given fractions of the signal.

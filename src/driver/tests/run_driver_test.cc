@@ -16,6 +16,7 @@
 #include "src/driver/tests/driver_test_support.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "src/util/internal_error.h"
+#include "testing/sounds.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -99,6 +100,34 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   EXPECT_NE(entries.at("assets/minecraft/models/block/b.json").find('\n'), std::string::npos);
   EXPECT_EQ(entries.at("assets/minecraft/texts/end.txt"), "");
   EXPECT_EQ(entries.at("assets/minecraft/textures/block/c.png"), "png bytes");
+}
+
+TEST(RunDriver, SoundsBecomeOggEntries) {
+  TempDir dir;
+  const auto pack = dir.mkdir("pack");
+  const testing::Bytes wav =
+      testing::wav_file(testing::test_signal({.channels = 1, .sampling_frequency = 22050, .seconds = 0.2}), 22050);
+  dir.write("pack/assets/minecraft/sounds/kept.oga", "any bytes");
+  dir.write("pack/assets/minecraft/sounds/empty.ogg", "");
+  dir.write("pack/assets/minecraft/sounds/tone.wav", std::string(wav.begin(), wav.end()));
+
+  PressleOptions options = test_options(pack, dir.path() / "out.zip");
+  AudioFileOptions copy;
+  copy.transcode_ogg = false;
+  copy.two_pass_vorbis_optimization_and_validation = false;
+  options.file_options = {pattern("assets/*/sounds/**/*.{ogg,oga}", copy)};
+  const auto outcome = run_collecting(std::move(options));
+  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
+
+  const auto processed = processed_by_path(outcome.notifications);
+  EXPECT_EQ(processed.at("assets/minecraft/sounds/kept.ogg").status, "Copied");
+  EXPECT_EQ(processed.at("assets/minecraft/sounds/empty.ogg").status, "Copied");
+  EXPECT_EQ(processed.at("assets/minecraft/sounds/tone.ogg").status, "Transcoded, validated and optimized");
+  const auto entries = zip_entries(dir.path() / "out.zip");
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries.at("assets/minecraft/sounds/kept.ogg"), "any bytes");
+  EXPECT_EQ(entries.at("assets/minecraft/sounds/empty.ogg"), "");
+  EXPECT_TRUE(entries.at("assets/minecraft/sounds/tone.ogg").starts_with("OggS"));
 }
 
 TEST(RunDriver, NotificationsComeInTheirFixedOrder) {
