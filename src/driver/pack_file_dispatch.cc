@@ -6,6 +6,7 @@
 #include "src/pack_file/json_file/json_file.h"
 #include "src/pack_file/legacy_lang_file/legacy_lang_file.h"
 #include "src/pack_file/passthrough_file.h"
+#include "src/pack_file/png_file/png_file.h"
 #include "src/pack_file/properties_file/properties_file.h"
 #include "src/pack_file/temporary_stand_in_file.h"
 #include "src/util/internal_error.h"
@@ -72,7 +73,7 @@ OptimizedPackFile process_with_kind(AssetType type, const Candidate& candidate, 
     case PackFileKind::kAudio:
       return build<TemporaryStandInFile>(file, type, std::get<AudioFileOptions>(candidate));
     case PackFileKind::kPng:
-      return build<TemporaryStandInFile>(file, type, std::get<PngFileOptions>(candidate));
+      return build<PngFile>(file, type, std::get<PngFileOptions>(candidate));
     case PackFileKind::kProperties:
       return build<PropertiesFile>(file, type, std::get<PropertiesFileOptions>(candidate));
     case PackFileKind::kShader:

@@ -6,7 +6,7 @@
 namespace marrowkit {
 
 OptimizedPackFile TemporaryStandInFile::process() && {
-  if (kind_ != PackFileKind::kPng && kind_ != PackFileKind::kAudio && kind_ != PackFileKind::kShader) {
+  if (kind_ != PackFileKind::kAudio && kind_ != PackFileKind::kShader) {
     internal_error("The stand-in kind got an asset type of a built kind");
   }
   return OptimizedPackFile{
