@@ -111,7 +111,7 @@ Bytes two_colors_rgba(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-ReadPng read_png(std::span<const std::uint8_t> png) {
+ReadPng read_png(std::span<const std::uint8_t> png, bool apply_gamma) {
   ReadPng out;
   for (std::size_t p = kPngSignature.size(); p + 8 <= png.size();) {
     const std::uint32_t length = read_u32(png.data() + p);
@@ -126,7 +126,8 @@ ReadPng read_png(std::span<const std::uint8_t> png) {
   if (code == 0) code = spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size);
   if (code == 0) {
     out.rgba.resize(size);
-    code = spng_decode_image(context.get(), out.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    code = spng_decode_image(context.get(), out.rgba.data(), size, SPNG_FMT_RGBA8,
+                             apply_gamma ? SPNG_DECODE_TRNS | SPNG_DECODE_GAMMA : SPNG_DECODE_TRNS);
   }
   if (code != 0) {
     out.error = spng_strerror(code);

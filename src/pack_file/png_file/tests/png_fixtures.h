@@ -57,7 +57,8 @@ struct ReadPng {
   std::vector<std::string> chunk_types;
   std::string error;  // libspng's text when it failed
 };
-ReadPng read_png(std::span<const std::uint8_t> png);
+// With `apply_gamma`, gAMA is applied too, as the PNG kind decodes.
+ReadPng read_png(std::span<const std::uint8_t> png, bool apply_gamma = false);
 
 }  // namespace marrowkit::testing
 

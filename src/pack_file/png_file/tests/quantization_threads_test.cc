@@ -57,8 +57,11 @@ TEST(ColorQuantization, WorkersQuantizingAtOnceStartNoThreadsOfTheirOwn) {
 
   EXPECT_EQ(failures, 0);
   std::cout << "threads: " << before << " before, at most " << peak << " while " << kWorkers << " quantized\n";
+  // Without the setting each worker's quantization starts a team of one
+  // OpenMP thread a processor. Two to spare for a sanitizer's own threads,
+  // which start with the first thread.
   EXPECT_GE(peak, before + 1);
-  EXPECT_LE(peak, before + kWorkers);
+  EXPECT_LE(peak, before + kWorkers + 2);
 }
 
 }  // namespace
