@@ -1,6 +1,8 @@
 # Every external library comes from a Debian package.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# libimagequant runs on OpenMP; the PNG kind sets its thread count per thread.
+find_package(OpenMP REQUIRED COMPONENTS CXX)
 
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)

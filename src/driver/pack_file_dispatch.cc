@@ -7,9 +7,9 @@
 #include "src/pack_file/json_file/json_file.h"
 #include "src/pack_file/legacy_lang_file/legacy_lang_file.h"
 #include "src/pack_file/passthrough_file.h"
+#include "src/pack_file/png_file/png_file.h"
 #include "src/pack_file/properties_file/properties_file.h"
 #include "src/pack_file/shader_file/shader_file.h"
-#include "src/pack_file/temporary_stand_in_file.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
@@ -74,7 +74,7 @@ OptimizedPackFile process_with_kind(AssetType type, const Candidate& candidate, 
     case PackFileKind::kAudio:
       return build<AudioFile>(file, type, std::get<AudioFileOptions>(candidate));
     case PackFileKind::kPng:
-      return build<TemporaryStandInFile>(file, type, std::get<PngFileOptions>(candidate));
+      return build<PngFile>(file, type, std::get<PngFileOptions>(candidate));
     case PackFileKind::kProperties:
       return build<PropertiesFile>(file, type, std::get<PropertiesFileOptions>(candidate));
     case PackFileKind::kShader:

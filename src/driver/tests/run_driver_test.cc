@@ -42,7 +42,14 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   dir.write("pack/PRIVATE.txt", "private");
   dir.write("pack/assets/minecraft/models/item/a.jsonc", "{ \"parent\": \"item/generated\" // comment\n}");
   dir.write("pack/assets/minecraft/models/block/b.json", "{\"parent\":\"block/cube_all\"}");
-  dir.write("pack/assets/minecraft/textures/block/c.png", "png bytes");
+  // A 1 x 1 RGBA texture with a comment and uncompressed image data.
+  const std::string texture(
+      "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06"
+      "\x00\x00\x00\x1F\x15\xC4\x89\x00\x00\x00\x09\x74\x45\x58\x74\x43\x6F\x6D\x6D\x65\x6E\x74\x00\x78\xD7\xF4"
+      "\x74\x08\x00\x00\x00\x10\x49\x44\x41\x54\x78\x01\x01\x05\x00\xFA\xFF\x00\x33\x66\x99\xFF\x04\x34\x02\x32"
+      "\x50\x7C\x23\x1A\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82",
+      94);
+  dir.write("pack/assets/minecraft/textures/block/c.png", texture);
   dir.write("pack/assets/minecraft/texts/end.txt", "");
   dir.write("pack/data/x/structures/s.nbt", "nbt bytes");
 
@@ -72,7 +79,7 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
       {"PRIVATE.txt", "Skipped", true},
       {"assets/minecraft/models/item/a.json", "Minified and debloated", false},
       {"assets/minecraft/models/block/b.json", "Prettified and debloated", false},
-      {"assets/minecraft/textures/block/c.png", "Copied", false},
+      {"assets/minecraft/textures/block/c.png", "Optimized with no visible color loss", false},
       {"assets/minecraft/texts/end.txt", "Copied (empty file)", false},
       {"data/x/structures/s.nbt", "Copied", false},
   };
@@ -99,7 +106,8 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   EXPECT_EQ(entries.at("assets/minecraft/models/item/a.json"), "{\"parent\":\"item/generated\"}");
   EXPECT_NE(entries.at("assets/minecraft/models/block/b.json").find('\n'), std::string::npos);
   EXPECT_EQ(entries.at("assets/minecraft/texts/end.txt"), "");
-  EXPECT_EQ(entries.at("assets/minecraft/textures/block/c.png"), "png bytes");
+  EXPECT_TRUE(entries.at("assets/minecraft/textures/block/c.png").starts_with(texture.substr(0, 8)));
+  EXPECT_LT(entries.at("assets/minecraft/textures/block/c.png").size(), texture.size());
 }
 
 TEST(RunDriver, SoundsBecomeOggEntries) {
