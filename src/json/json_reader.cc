@@ -21,7 +21,7 @@ namespace {
 // backslash and the control characters.
 constexpr std::array<bool, 256> make_string_stops() {
   std::array<bool, 256> stops{};
-  for (int c = 0; c < 0x20; ++c) stops[c] = true;
+  for (std::size_t c = 0; c < 0x20; ++c) stops[c] = true;
   stops['"'] = true;
   stops['\\'] = true;
   return stops;

@@ -15,7 +15,7 @@ namespace {
 // backslash ('u' for the \u00xx form).
 constexpr std::array<char, 256> make_escapes() {
   std::array<char, 256> escapes{};
-  for (int c = 0; c < 0x20; ++c) escapes[c] = 'u';
+  for (std::size_t c = 0; c < 0x20; ++c) escapes[c] = 'u';
   escapes['\b'] = 'b';
   escapes['\t'] = 't';
   escapes['\n'] = 'n';

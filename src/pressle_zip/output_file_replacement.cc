@@ -41,9 +41,9 @@ std::expected<OutputFileReplacement, IoError> OutputFileReplacement::create(cons
   struct stat existing;
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     if (::fchmod(created->first.get(), existing.st_mode & 07777) != 0) {
-      const IoError error = IoError::last_os_error();
+      const IoError failure = IoError::last_os_error();
       ::unlink(created->second.c_str());
-      return std::unexpected(error);
+      return std::unexpected(failure);
     }
   }
   return OutputFileReplacement(std::move(created->first), std::move(created->second), target, std::move(calls));

@@ -36,7 +36,7 @@ class Cursor {
 
   // Seeks to position + delta; fails when that is negative or overflows.
   std::expected<void, IoError> seek_relative(std::int64_t delta) {
-    if (delta < 0 ? position_ < static_cast<std::uint64_t>(-delta) : position_ > UINT64_MAX - delta) {
+    if (delta < 0 ? position_ < static_cast<std::uint64_t>(-delta) : position_ > UINT64_MAX - static_cast<std::uint64_t>(delta)) {
       return std::unexpected(bad_seek());
     }
     seek(position_ + static_cast<std::uint64_t>(delta));

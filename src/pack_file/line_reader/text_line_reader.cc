@@ -53,7 +53,7 @@ TextLineReader::RawItem TextLineReader::read_item() {
       const std::uint8_t* from = buffer_.data() + start_ + scanned_;
       const void* lf = std::memchr(from, '\n', limit - scanned_);
       if (lf) {
-        const std::size_t length = static_cast<const std::uint8_t*>(lf) - (buffer_.data() + start_);
+        const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - (buffer_.data() + start_));
         return take_line(length, length + 1);
       }
       scanned_ = limit;

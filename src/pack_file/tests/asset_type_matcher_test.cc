@@ -65,7 +65,7 @@ TEST(AssetTypeMatcher, ClassifiesPackPaths) {
 }
 
 TEST(AssetTypeMatcher, CustomHasNoPattern) {
-  EXPECT_THROW(AssetTypeMatcher(AssetTypeMask::full()), InternalError);
+  EXPECT_THROW(AssetTypeMatcher{AssetTypeMask::full()}, InternalError);
 }
 
 }  // namespace
