@@ -263,6 +263,25 @@ TEST(PressleZip, DataEndsAtTheFirstErrorItem) {
   EXPECT_EQ(layout.entries[0].crc32, testing::crc32_of(testing::bytes_of("ab")));
 }
 
+// Line kinds yield an empty chunk for an empty last line; its bytes have no
+// buffer at all.
+TEST(PressleZip, EmptyChunksLeaveTheChecksumAlone) {
+  testing::TempDir directory;
+  auto zip = new_zip(fast_settings());
+  testing::ItemStream stream({
+      PackFileChunk{"Copied", SharedBytes()},
+      PackFileChunk{"Copied", SharedBytes::copy_of("ab")},
+      PackFileChunk{"Copied", SharedBytes()},
+      PackFileChunk{"Copied", SharedBytes::copy_of("cd")},
+      PackFileChunk{"Copied", SharedBytes::copy_of("")},
+  });
+  ASSERT_TRUE(zip->add_file("x.mcfunction", stream, true, 4).has_value());
+  ASSERT_TRUE(zip->finish(directory.path() / "out.zip").has_value());
+  const testing::ArchiveLayout layout = testing::read_layout(testing::read_file(directory.path() / "out.zip"));
+  ASSERT_EQ(layout.entries.size(), 1u);
+  EXPECT_EQ(layout.entries[0].crc32, testing::crc32_of(testing::bytes_of("abcd")));
+}
+
 TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
   testing::TempDir directory;
   for (const std::size_t count : {std::size_t{65535}, std::size_t{65536}}) {
