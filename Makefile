@@ -1,11 +1,15 @@
 # Thin wrapper over CMake. `make run` installs the dependencies, builds and
 # optimizes the example pack; `make test` installs, builds Release and a
-# sanitizer Debug build, and runs every test in both.
+# sanitizer Debug build, and runs every test in both; `make fuzz` builds the
+# fuzz targets with clang 19 and runs each for FUZZ_SECONDS on its seeds.
 JOBS ?= $(shell nproc)
 RELEASE_DIR ?= build/release
 ASAN_DIR ?= build/asan
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 20
+FUZZ_JOBS ?= 4
 
-.PHONY: deps build build-asan run test test-release test-asan bench clean
+.PHONY: deps build build-asan run test test-release test-asan fuzz-build fuzz bench clean
 
 deps:
 	scripts/install-deps
@@ -30,6 +34,14 @@ test-asan: build-asan
 	  ctest --test-dir $(ASAN_DIR) -j $(JOBS) --output-on-failure --no-tests=error
 
 test: test-release test-asan
+
+fuzz-build: deps
+	CC=clang-19 CXX=clang++-19 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMARROWKIT_FUZZ=ON -DMARROWKIT_BUILD_TESTS=OFF -DMARROWKIT_BUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run-fuzzers -b $(FUZZ_DIR) -t $(FUZZ_SECONDS) -j $(FUZZ_JOBS)
 
 clean:
 	rm -rf build

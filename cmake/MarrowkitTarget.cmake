@@ -1,8 +1,10 @@
-# marrowkit_sources(<var> <dir>): the library sources below <dir>, tests and
-# benchmarks left out.
+# marrowkit_sources(<var> <dir>): the library sources below <dir>, tests,
+# benchmarks and fuzz targets left out (judged below <dir> only, so the
+# checkout's own path never matters).
 function(marrowkit_sources var dir)
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cc")
-  list(FILTER all EXCLUDE REGEX "/(tests|benchmarks)/")
+  file(GLOB_RECURSE all RELATIVE "${dir}" CONFIGURE_DEPENDS "${dir}/*.cc")
+  list(FILTER all EXCLUDE REGEX "(^|/)(tests|benchmarks|fuzz)/")
+  list(TRANSFORM all PREPEND "${dir}/")
   set(${var} ${all} PARENT_SCOPE)
 endfunction()
 
