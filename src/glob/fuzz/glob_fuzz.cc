@@ -50,22 +50,46 @@ struct Item {
   char32_t literal = 0;
   bool negated = false;
   std::vector<std::pair<char32_t, char32_t>> ranges = {};
+  // A `**` with a component boundary on both sides as written: the start
+  // or end of the pattern, a "/", or (inside a group) what borders the
+  // group.
+  bool whole = false;
 };
 using Sequence = std::vector<Item>;
 
+bool is_slash(const Item& item) {
+  return item.kind == Item::kLiteral && item.literal == U'/';
+}
+
+// One element of the pattern as written: an item, or a group of
+// alternatives.
+struct Element {
+  Item item;
+  std::vector<Sequence> alternatives = {};
+  bool is_group = false;
+};
+
+// Whether elements[i] is a component boundary: a "/" or past the end.
+bool bounds(const std::vector<Element>& elements, std::size_t i) {
+  return i >= elements.size() || (!elements[i].is_group && is_slash(elements[i].item));
+}
+
+void mark_whole(Sequence& s, std::size_t i, bool before, bool after) {
+  if (s[i].kind != Item::kDoubleStar) return;
+  s[i].whole = (i == 0 ? before : is_slash(s[i - 1])) && (i + 1 == s.size() ? after : is_slash(s[i + 1]));
+}
+
 // Parses the glob language over code points; nullopt when the pattern is
-// invalid. Alternatives are expanded (each group multiplies them).
+// invalid. Alternatives are then expanded (each group multiplies them);
+// past kMaxAlternatives `too_many` is set and the expansion is left out.
 std::optional<std::vector<Sequence>> reference_parse(const std::u32string& p, bool& too_many) {
-  std::vector<Sequence> done = {{}};
-  std::vector<Sequence> group;  // the alternatives of an open group, each a tail
+  std::vector<Element> elements;
   bool in_group = false;
-  // Past kMaxAlternatives the pattern is only checked, no longer expanded.
   const auto add = [&](const Item& item) {
-    if (too_many) return;
     if (in_group) {
-      group.back().push_back(item);
+      elements.back().alternatives.back().push_back(item);
     } else {
-      for (Sequence& s : done) s.push_back(item);
+      elements.push_back({item});
     }
   };
   for (std::size_t i = 0; i < p.size();) {
@@ -103,39 +127,49 @@ std::optional<std::vector<Sequence>> reference_parse(const std::u32string& p, bo
     } else if (c == U'{') {
       if (in_group) return std::nullopt;
       in_group = true;
-      group = {{}};
+      elements.push_back({Item{Item::kLiteral}, {{}}, true});
     } else if (c == U',' && in_group) {
-      if (group.size() == kMaxAlternatives) too_many = true;
-      if (!too_many) group.emplace_back();
+      if (elements.back().alternatives.size() == kMaxAlternatives) too_many = true;
+      if (!too_many) elements.back().alternatives.emplace_back();
     } else if (c == U'}') {
       if (!in_group) return std::nullopt;
       in_group = false;
-      if (done.size() * group.size() > kMaxAlternatives) too_many = true;
-      if (too_many) continue;
-      std::vector<Sequence> product;
-      for (const Sequence& head : done) {
-        for (const Sequence& tail : group) {
-          Sequence s = head;
-          s.insert(s.end(), tail.begin(), tail.end());
-          product.push_back(std::move(s));
-        }
-      }
-      done = std::move(product);
     } else {
       add({Item::kLiteral, c});
     }
   }
   if (in_group) return std::nullopt;
+
+  std::vector<Sequence> done = {{}};
+  for (std::size_t e = 0; e < elements.size() && !too_many; ++e) {
+    const bool before = e == 0 || bounds(elements, e - 1);
+    const bool after = bounds(elements, e + 1);
+    if (!elements[e].is_group) {
+      Sequence alone = {elements[e].item};
+      mark_whole(alone, 0, before, after);
+      for (Sequence& s : done) s.push_back(alone[0]);
+      continue;
+    }
+    std::vector<Sequence>& alternatives = elements[e].alternatives;
+    if (done.size() * alternatives.size() > kMaxAlternatives) too_many = true;
+    if (too_many) break;
+    std::vector<Sequence> product;
+    for (Sequence& tail : alternatives) {
+      for (std::size_t i = 0; i < tail.size(); ++i) mark_whole(tail, i, before, after);
+      for (const Sequence& head : done) {
+        Sequence joined = head;
+        joined.insert(joined.end(), tail.begin(), tail.end());
+        product.push_back(std::move(joined));
+      }
+    }
+    done = std::move(product);
+  }
   return done;
 }
 
-bool is_slash(const Sequence& s, std::size_t i) {
-  return i < s.size() && s[i].kind == Item::kLiteral && s[i].literal == U'/';
-}
-
-// Whether s[i...] matches path[at...]: `**` with a component boundary
-// (start or "/") on both sides spans whole components, none included;
-// anywhere else it is `*`.
+// Whether s[i...] matches path[at...]: a whole `**` spans whole
+// components, none included (everything left when it is last); any other
+// `**` is `*`.
 bool matches(const Sequence& s, std::size_t i, const std::u32string& path, std::size_t at,
              std::vector<signed char>& memo) {
   signed char& known = memo[i * (path.size() + 1) + at];
@@ -145,8 +179,7 @@ bool matches(const Sequence& s, std::size_t i, const std::u32string& path, std::
     result = at == path.size();
   } else {
     const Item& item = s[i];
-    const bool whole =
-        item.kind == Item::kDoubleStar && (i == 0 || is_slash(s, i - 1)) && (i + 1 == s.size() || is_slash(s, i + 1));
+    const bool whole = item.whole;
     switch (item.kind) {
       case Item::kLiteral:
         result = at < path.size() && path[at] == item.literal && matches(s, i + 1, path, at + 1, memo);
