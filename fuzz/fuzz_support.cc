@@ -9,16 +9,18 @@
 namespace marrowkit::fuzz {
 
 const std::filesystem::path& scratch_directory() {
-  static const std::filesystem::path directory = [] {
+  // Never destroyed: the removal at exit still needs it.
+  static const std::filesystem::path* const directory = [] {
     std::string name = (std::filesystem::temp_directory_path() / "marrowkit-fuzz-XXXXXX").string();
     check(::mkdtemp(name.data()) != nullptr, "a scratch directory can be made");
+    const auto* made = new std::filesystem::path(name);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(scratch_directory(), ignored);
     });
-    return std::filesystem::path(name);
+    return made;
   }();
-  return directory;
+  return *directory;
 }
 
 void check(bool holds, std::string_view property) {
