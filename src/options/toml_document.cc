@@ -71,7 +71,10 @@ std::expected<toml::table, OptionsError> parse_toml_document(std::string_view te
     const toml::source_position& where = error.source().begin;
     if (where) {
       message += " (at line " + std::to_string(where.line) + ", column " + std::to_string(where.column);
-      const std::string excerpt = line_excerpt(text, where.line);
+      // toml++ counts positions after a byte order mark; so does the line shown.
+      std::string_view shown = text;
+      if (shown.starts_with("\xEF\xBB\xBF")) shown.remove_prefix(3);
+      const std::string excerpt = line_excerpt(shown, where.line);
       if (!excerpt.empty()) message += ": `" + excerpt + "`";
       message += ")";
     }

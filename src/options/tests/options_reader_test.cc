@@ -104,6 +104,9 @@ TEST(OptionsReader, ShowsTomlSyntaxErrorsWithTheirPosition) {
   const Case cases[] = {
       // Syntax errors come before a missing pack_directory.
       {"threads = ", "Error while parsing key-value pair: encountered end-of-file (at line 1, column 11: `threads =`)"},
+      // The line shown leaves out a byte order mark, as the column does.
+      {"\xEF\xBB\xBFthreads = ",
+       "Error while parsing key-value pair: encountered end-of-file (at line 1, column 11: `threads =`)"},
       {with_pack("threads = 1\nthreads = 2"),
        "Error while parsing key-value pair: cannot redefine existing integer (at line 3, column 11: `threads = 2`)"},
       {with_pack("[\"a/*.png\"]\n[\"a/*.png\"]"),

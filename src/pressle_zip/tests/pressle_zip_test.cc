@@ -246,6 +246,21 @@ TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
   }
 }
 
+// Line kinds yield an empty chunk for an empty last line; its bytes have no
+// buffer at all.
+TEST(PressleZip, EmptyChunksLeaveTheChecksumAlone) {
+  testing::TempDir directory;
+  auto zip = new_zip(fast_settings());
+  const std::vector<std::uint8_t> ab = testing::bytes_of("ab");
+  const std::vector<std::uint8_t> cd = testing::bytes_of("cd");
+  testing::ChunkList chunks({{}, ab, {}, cd, {}});
+  ASSERT_TRUE(zip->add_file("x.mcfunction", chunks, true, 4).has_value());
+  ASSERT_TRUE(zip->finish(directory.path() / "out.zip").has_value());
+  const testing::ArchiveLayout layout = testing::read_layout(testing::read_file(directory.path() / "out.zip"));
+  ASSERT_EQ(layout.entries.size(), 1u);
+  EXPECT_EQ(layout.entries[0].crc32, testing::crc32_of(testing::bytes_of("abcd")));
+}
+
 TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
   testing::TempDir directory;
   for (const std::size_t count : {std::size_t{65535}, std::size_t{65536}}) {
