@@ -310,7 +310,9 @@ TEST(PropertiesFile, JavaLoadsACorpusAsTheReaderReadsIt) {
   for (const auto& [name, form] : expected) {
     const std::string& java = loaded.at(name + ".in");
     if (form.starts_with("ERROR ")) {
-      if (!form.ends_with("invalid character.")) EXPECT_TRUE(java.starts_with("ERROR ")) << name << ": " << form;
+      if (!form.ends_with("invalid character.")) {
+        EXPECT_TRUE(java.starts_with("ERROR ")) << name << ": " << form;
+      }
       continue;
     }
     EXPECT_EQ(java, form) << name;
