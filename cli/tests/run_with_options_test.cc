@@ -198,6 +198,50 @@ TEST(RunWithOptions, ProcessingErrorLogsEveryQueuedNotificationFirst) {
   }
 }
 
+// Paths from the command line, the options and the pack reach the log with
+// their control characters escaped, each line staying one line.
+TEST(RunWithOptions, OutsideTextIsLoggedWithItsControlCharactersEscaped) {
+  Fixture f;
+  const std::string hostile = "\x1b]2;owned\x07\x1b[2J\nline\xC2\x9B";
+  const std::string shown = "\\x1b]2;owned\\x07\\x1b[2J\\x0aline\\u{9b}";
+  const std::string directory = f.dir.path().string();
+  {
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(directory + "/" + hostile + ".toml", f.title(), f.services(never_called())), 2);
+    EXPECT_EQ(log.text(), "- Reading options from " + directory + "/" + shown + ".toml...\n! Couldn't read the " +
+                              "options file from " + directory + "/" + shown +
+                              ".toml: " + IoError::from_errno(ENOENT).text() + "\n");
+  }
+  f.dir.write("options.toml", "x");
+  const OptionsSource source = directory + "/options.toml";
+  {
+    RunFunction run = [&](PressleOptions, std::optional<StatusSender> sender) -> std::expected<void, ProcessingError> {
+      sender->send(PackFileProcessed{hostile, "Error", "I/O error for " + hostile, false});
+      return std::unexpected(
+          ProcessingError(ProcessingError::Variant::kInvalidFileGlobPattern, "error parsing glob '" + hostile + "'"));
+    };
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(source, f.title(), f.services(run)), 128);
+    EXPECT_NE(log.text().find("! " + shown + ": I/O error for " + shown +
+                              "\n! Pack processing error: Invalid file "
+                              "glob pattern: error parsing glob '" +
+                              shown + "'\n"),
+              std::string::npos)
+        << log.text();
+  }
+  {
+    const std::string output = f.dir.write(hostile + ".zip", "zip");
+    RunServices services =
+        f.services([](PressleOptions, std::optional<StatusSender>) { return std::expected<void, ProcessingError>(); });
+    services.parse_options = parser_with_output(output);
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(source, f.title(), services), 0);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("# " + directory + "/" + shown + ".zip generated, 0.000 MiB"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+  }
+}
+
 TEST(RunWithOptions, FaultOfTheRunIsRethrownAfterTheQueuedNotifications) {
   Fixture f;
   f.dir.write("options.toml", "x");
