@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <latch>
 #include <string>
 
@@ -67,11 +68,17 @@ TEST(RunWithOptions, UnreadableOptionsTextExitsWithTwo) {
     OptionsSource source;
     std::string error;
   };
+  // One byte more than the options text may hold, and an endless device.
+  const std::string too_big = f.dir.write("too_big.toml");
+  std::filesystem::resize_file(too_big, kMaxOptionsTextBytes + 1);
+  const std::string limit = "The options text exceeds the 64 MiB size limit";
   const Case cases[] = {
       {f.dir.path().string() + "/missing.toml", IoError::from_errno(ENOENT).text()},
       {"", IoError::from_errno(ENOENT).text()},
       {directory, IoError::from_errno(EISDIR).text()},
       {not_utf8, "stream did not contain valid UTF-8"},
+      {too_big, limit},
+      {"/dev/zero", limit},
   };
   for (const Case& c : cases) {
     testing::LogCapture log;
@@ -80,6 +87,15 @@ TEST(RunWithOptions, UnreadableOptionsTextExitsWithTwo) {
                               *c.source + ": " + c.error + "\n");
   }
   EXPECT_EQ(f.title_out.content(), "");  // released unchanged
+}
+
+TEST(RunWithOptions, ReadsAnOptionsTextUpToTheLimit) {
+  testing::TempDir dir;
+  const std::string at_limit = dir.write("at_limit.toml");
+  std::filesystem::resize_file(at_limit, kMaxOptionsTextBytes);
+  const auto text = read_options_text(at_limit, -1);
+  ASSERT_TRUE(text.has_value()) << text.error().text();
+  EXPECT_EQ(text->size(), kMaxOptionsTextBytes);
 }
 
 TEST(RunWithOptions, ReadsStandardInputWithAHint) {
