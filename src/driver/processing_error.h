@@ -17,6 +17,8 @@ class ProcessingError {
     kZip,
     kPackFileProcessing,
     kPackMeta,
+    // The worker threads that `threads` asks for could not be started.
+    kProcessingRuntime,
   };
 
   // `detail` is the wrapped error's text (or the fixed sentence); ignored

@@ -509,5 +509,23 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
   }
 }
 
+TEST(RunDriver, AThreadsValueTheSystemCannotStartIsAProcessingError) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+  options.global_options.threads = std::uint64_t{1} << 62;
+  const auto outcome = run_collecting(std::move(options));
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kProcessingRuntime);
+  const std::string& text = outcome.result.error().text();
+  EXPECT_TRUE(
+      text.starts_with("Could not start the processing threads: the `threads` option asks for "
+                       "4611686018427387904 worker threads, more than the "))
+      << text;
+  EXPECT_TRUE(text.ends_with(" threads this system can run at once. Choose a lower value")) << text;
+  EXPECT_TRUE(outcome.notifications.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.zip"));
+}
+
 }  // namespace
 }  // namespace marrowkit
