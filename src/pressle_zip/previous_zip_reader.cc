@@ -132,7 +132,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
   std::array<std::uint8_t, kEndRecordSize - 2> end;
   if (auto read = cursor.read_exact(end); !read) return io_failed(read.error());
   if (u32_at(end, 0) != kEndRecordSignature) return std::unexpected(Error::invalid_data(kEocdSignatureNotFound));
-  if ((u16_at(end, 4) == kObfuscatedDiskNumber) != settings.enable_obfuscation) {
+  if (!settings.enable_obfuscation && u16_at(end, 4) == kObfuscatedDiskNumber) {
     return std::unexpected(Error::invalid_data(kObfuscationMismatch));
   }
   const std::uint16_t total_entries = u16_at(end, 10);
@@ -177,7 +177,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     const auto field16 = [&](std::size_t offset) { return u16_at(header, offset - 4); };
     const auto field32 = [&](std::size_t offset) { return u32_at(header, offset - 4); };
 
-    if ((field16(4) == kSpoofedVersionMadeBy) != settings.enable_obfuscation) {
+    if (settings.enable_obfuscation && field16(4) == kVersionMadeBy) {
       return std::unexpected(Error::invalid_data(kObfuscationMismatch));
     }
     if (field16(32) != 0) return std::unexpected(Error::invalid_data(kUnexpectedFileComment));

@@ -33,10 +33,18 @@ inline constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflate = 8;
 
+// The "version made by" of the records this program writes without
+// obfuscation. Only this program writes it with these forms, so a previous
+// ZIP that carries it is one of ours written without obfuscation.
+inline constexpr std::uint16_t kVersionMadeBy = 45;
+
 // Obfuscation's marks: the "version made by" of every record that has one,
 // the end record's disk number, the mask over each central directory
 // header's CRC-32, and the length of the prefix before the first record
 // (by which every offset is lowered) when size-increasing obfuscation is on.
+// The version made by alone is no mark: 0x031E is also what Info-ZIP's zip
+// writes on Unix ("3.0, Unix"). The end record's disk number is: ordinary
+// archives have disk 0.
 inline constexpr std::uint16_t kSpoofedVersionMadeBy = 0x031E;
 inline constexpr std::uint16_t kObfuscatedDiskNumber = 0xFFFF;
 inline constexpr std::uint32_t kObfuscationCrcMask = 0x6B5D13A9;

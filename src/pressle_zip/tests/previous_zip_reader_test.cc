@@ -11,7 +11,9 @@
 
 #include "src/pressle_zip/obfuscation_engine.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "testing/command.h"
 #include "testing/files.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -363,10 +365,6 @@ TEST(PreviousZipReader, RejectionTexts) {
        build(disk_only),
        {},
        "Invalid data: ZIP obfuscation does not match the current settings"},
-      {"spoofed version made by, plain run",
-       build(with({.name = "b", .version_made_by = 0x031E})),
-       {},
-       "Invalid data: ZIP obfuscation does not match the current settings"},
       {"plain ZIP, obfuscating run",
        build(with(good)),
        {.enable_obfuscation = true},
@@ -398,6 +396,30 @@ TEST(PreviousZipReader, RejectionTexts) {
     const auto index = read(c.bytes, c.settings);
     ASSERT_FALSE(index.has_value()) << c.name;
     EXPECT_EQ(index.error().text(), c.text) << c.name;
+  }
+}
+
+// Only our own marks tell an obfuscated archive from a plain one: Info-ZIP
+// writes the spoofed version made by as its own ("3.0, Unix"), and a
+// foreign archive meets the ordinary checks, whatever this run's settings.
+TEST(PreviousZipReader, ForeignArchivesGetTheOrdinaryChecks) {
+  Zip unix_zip;
+  unix_zip.entries = {{.name = "a.json", .data = "{}", .version_made_by = 0x031E}};
+  const auto index = read(build(unix_zip));
+  ASSERT_TRUE(index.has_value()) << index.error().text();
+  EXPECT_TRUE(index->contains("a.json"));
+
+  testing::TempDir dir;
+  dir.write("pack/pack.mcmeta", "{}");
+  dir.write("pack/assets/minecraft/models/block/stone.json", "{}");
+  const testing::CommandResult zipped =
+      testing::run_command("cd " + testing::shell_quote(dir.path().string()) + " && zip -qr pack.zip pack 2>&1");
+  ASSERT_EQ(zipped.exit_status, 0) << zipped.output;
+  for (const bool obfuscating : {false, true}) {
+    const auto read_back = read(testing::read_file(dir.path() / "pack.zip"), {.enable_obfuscation = obfuscating});
+    ASSERT_FALSE(read_back.has_value());
+    // Its extra fields (times and owners) are what this reader rejects.
+    EXPECT_EQ(read_back.error().text(), "Invalid data: Unexpected extra fields size in CDH") << obfuscating;
   }
 }
 
