@@ -187,10 +187,14 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
 
     PreviousZipFile file;
     file.crc32 = settings.enable_obfuscation ? field32(16) ^ kObfuscationCrcMask : field32(16);
-    if (cipher == nullptr) cipher = &date_cipher();
-    const auto time = cipher->desanitize(field32(12), file.crc32);
-    if (!time) return std::unexpected(Error::system_time_sanitization(time.error()));
-    file.pressle_time = *time;
+    // Any other field decrypts to some time, which would make a changed
+    // file look unchanged; the fixed one is never decrypted.
+    if (const std::uint32_t date_field = field32(12); date_field != kFixedDateField) {
+      if (cipher == nullptr) cipher = &date_cipher();
+      const auto time = cipher->desanitize(date_field, file.crc32);
+      if (!time) return std::unexpected(Error::system_time_sanitization(time.error()));
+      file.pressle_time = *time;
+    }
 
     const std::uint16_t method = field16(10);
     if (method != kMethodStored && method != kMethodDeflate) {

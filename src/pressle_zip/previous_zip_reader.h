@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,7 +34,9 @@
 namespace marrowkit {
 
 struct PreviousZipFile {
-  SystemTime pressle_time = 0;
+  // None for an entry whose date field is the fixed one written when no
+  // processing time is stored: such an entry is never reused.
+  std::optional<SystemTime> pressle_time;
   // Position in the previous file of the entry's first stored byte.
   std::uint64_t data_offset = 0;
   // The true CRC-32 (unmasked when this run obfuscates).

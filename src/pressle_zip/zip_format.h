@@ -1,8 +1,8 @@
 // What the writer's records, the obfuscation engine and the previous-ZIP
 // reader agree on at the byte level: the record signatures and sizes, the
-// compression methods, the marks that obfuscation leaves (and the reader
-// checks against the run's settings), and the little-endian fields. The
-// field readers do not check bounds: the caller has the bytes.
+// date field of entries without a processing time, the compression methods, the marks that obfuscation leaves (and the
+// reader checks against the run's settings), and the little-endian fields. The field readers do not check bounds: the
+// caller has the bytes.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_ZIP_FORMAT_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_ZIP_FORMAT_H_
 
@@ -29,6 +29,11 @@ inline constexpr std::size_t kZip64LocatorSize = 20;
 inline constexpr std::size_t kEndRecordSize = 22;
 // A 32-bit field whose value stands in a ZIP64 record or extra field.
 inline constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
+
+// The date field of entries without a stored processing time: MS-DOS
+// time 00:00:00 in the low half, date 1980-01-01 in the high half. The
+// previous-ZIP reader takes it for "no processing time", never decrypts it.
+inline constexpr std::uint32_t kFixedDateField = 0x00210000;
 
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflate = 8;

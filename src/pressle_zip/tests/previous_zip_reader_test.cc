@@ -198,6 +198,29 @@ TEST(PreviousZipReader, IndexesPlainEntries) {
             (PreviousZipFile{time_of(7), 30 + 11 + 2 + 30 + 14, 0xAAAA0002, 99, 10, true}));
 }
 
+// An archive written without processing times (the default level) has the
+// fixed date field in every entry: no entry of it is ever reused, and
+// nothing of it is decrypted.
+TEST(PreviousZipReader, TheFixedDateFieldHoldsNoProcessingTime) {
+  Zip zip;
+  zip.entries = {{.name = "a.json", .data = "{}", .date_field = kFixedDateField},
+                 {.name = "b.json", .data = "[]", .date_field = kFixedDateField}};
+  const auto source = testing::previous_zip_of(build(zip));
+  const auto index = read_previous_zip(*source, {}, []() -> const SystemTimeSanitizer& {
+    ADD_FAILURE() << "date cipher built";
+    return test_cipher();
+  });
+  ASSERT_TRUE(index.has_value()) << index.error().text();
+  EXPECT_EQ(index->at("a.json").pressle_time, std::nullopt);
+  EXPECT_EQ(index->at("b.json").pressle_time, std::nullopt);
+
+  zip.entries.push_back({.name = "c.json", .data = "1", .seconds = 9});
+  const auto mixed = read(build(zip));
+  ASSERT_TRUE(mixed.has_value()) << mixed.error().text();
+  EXPECT_EQ(mixed->at("a.json").pressle_time, std::nullopt);
+  EXPECT_EQ(mixed->at("c.json").pressle_time, time_of(9));
+}
+
 TEST(PreviousZipReader, IndexesObfuscatedEntriesBehindThePrefix) {
   Zip zip;
   zip.prefix = true;
