@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "src/pressle_zip/temporary_file.h"
+#include "src/util/utf8.h"
+
 namespace marrowkit {
 namespace {
 
@@ -45,6 +48,18 @@ std::expected<void, ProcessingError> check_output_path(const std::filesystem::pa
   const std::optional<mode_t> type = file_type(output_file_path);
   if (type && *type == S_IFDIR) {
     return std::unexpected(invalid_file_type("The output file path must refer to a file, not a directory"));
+  }
+  return {};
+}
+
+std::expected<void, ProcessingError> check_temporary_directory() {
+  const std::filesystem::path directory = temporary_directory();
+  // The file has no name: closing it removes it.
+  if (auto probe = create_unnamed_temporary_file(directory); !probe) {
+    return std::unexpected(
+        ProcessingError(ProcessingError::Variant::kIo, "Cannot create temporary files in the temporary directory " +
+                                                           utf8_lossy(directory.native()) +
+                                                           " (TMPDIR may name another one): " + probe.error().text()));
   }
   return {};
 }

@@ -1,8 +1,9 @@
 // The checks run makes before any thread is started or any pack file is
 // touched: the file_options patterns must compile into one glob set, the
-// pack directory path must not name anything but a directory, and the
-// output path must not name a directory. A path whose metadata cannot be
-// read passes (a missing pack directory is reported later).
+// pack directory path must not name anything but a directory, the output
+// path must not name a directory, and the temporary directory must take
+// temporary files. A path whose metadata cannot be read passes (a missing
+// pack directory is reported later).
 #ifndef MARROWKIT_SRC_DRIVER_RUN_CHECKS_H_
 #define MARROWKIT_SRC_DRIVER_RUN_CHECKS_H_
 
@@ -27,6 +28,11 @@ std::expected<void, ProcessingError> check_pack_directory(const std::filesystem:
 // InvalidFileType when `output_file_path` exists (links followed) and is a
 // directory.
 std::expected<void, ProcessingError> check_output_path(const std::filesystem::path& output_file_path);
+
+// Io, naming the directory, when no temporary file can be made in the
+// temporary directory (TMPDIR, else /tmp), which the spooled buffers may
+// need for any file: one error for the run instead of one per file.
+std::expected<void, ProcessingError> check_temporary_directory();
 
 }  // namespace marrowkit
 

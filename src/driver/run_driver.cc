@@ -41,6 +41,7 @@ std::expected<void, ProcessingError> run_driver(PressleOptions options, std::opt
   if (auto checked = check_output_path(options.global_options.output_file_path); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
+  if (auto checked = check_temporary_directory(); !checked) return std::unexpected(std::move(checked.error()));
 
   auto runtime = ProcessingRuntime::start(options.global_options.threads);
   if (!runtime) return std::unexpected(threads_error(options.global_options.threads, runtime.error()));

@@ -527,5 +527,37 @@ TEST(RunDriver, AThreadsValueTheSystemCannotStartIsAProcessingError) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.zip"));
 }
 
+// A temporary directory that cannot take files fails the run once, naming
+// it, before any file is processed (and could fail on it).
+TEST(RunDriver, AnUnusableTemporaryDirectoryIsReportedOnceByName) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  const std::string not_a_directory = dir.write("file").string();
+  const char* previous = std::getenv("TMPDIR");
+  const std::optional<std::string> restore = previous ? std::optional<std::string>(previous) : std::nullopt;
+  struct Case {
+    std::string tmpdir;
+    int error;
+  };
+  const Case cases[] = {{(dir.path() / "missing").string(), ENOENT}, {not_a_directory, ENOTDIR}};
+  for (const Case& c : cases) {
+    ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+    options.global_options.spooling_buffers_size = 0;  // every buffer would spill
+    const auto outcome = run_collecting(std::move(options));
+    ASSERT_FALSE(outcome.result.has_value()) << c.tmpdir;
+    EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kIo);
+    EXPECT_EQ(outcome.result.error().text(),
+              "I/O error: Cannot create temporary files in the temporary directory " + c.tmpdir +
+                  " (TMPDIR may name another one): " + IoError::from_errno(c.error).text());
+    EXPECT_TRUE(outcome.notifications.empty());
+  }
+  if (restore) {
+    ::setenv("TMPDIR", restore->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
 }  // namespace
 }  // namespace marrowkit
