@@ -44,10 +44,8 @@ class OsFilesystem {
   // Opens `path` for reading. Never waits on the file: the metadata query
   // and the open run on the calling thread and a FIFO never blocks.
   std::expected<OpenedFile, IoError> open(const std::filesystem::path& path) const;
-  // The same for a walked file, on its full path.
-  std::expected<OpenedFile, IoError> open_with_metadata(const PackFileEntry& entry) const {
-    return open(entry.file_path);
-  }
+  // The same for a walked file, relative to the directory it was found in.
+  std::expected<OpenedFile, IoError> open_with_metadata(const PackFileEntry& entry) const;
 };
 
 }  // namespace marrowkit
