@@ -11,6 +11,7 @@
 #include "cli/environment.h"
 #include "cli/fd_write.h"
 #include "cli/help_text.h"
+#include "cli/interruption_signals.h"
 #include "cli/logger.h"
 #include "cli/presentation.h"
 #include "cli/run_with_options.h"
@@ -87,6 +88,8 @@ int run_reporting_internal_errors(const std::function<int()>& body) {
 
 int program_main(int argc, char** argv) {
   open_closed_standard_descriptors();
+  // Before any other thread starts.
+  handle_interruption_signals();
   // A closed output pipe must not end the program; failed writes are
   // ignored where they happen.
   std::signal(SIGPIPE, SIG_IGN);
