@@ -21,6 +21,8 @@ std::string display_text(ProcessingError::Variant variant, std::string detail) {
       return "Pack metadata file error: " + detail;
     case ProcessingError::Variant::kProcessingRuntime:
       return "Could not start the processing threads: " + detail;
+    case ProcessingError::Variant::kOutputIsPackFile:
+      return "The output file would overwrite one of the pack's own files: " + detail;
   }
   return detail;
 }

@@ -19,6 +19,8 @@ class ProcessingError {
     kPackMeta,
     // The worker threads that `threads` asks for could not be started.
     kProcessingRuntime,
+    // The output file is one of the pack's own files.
+    kOutputIsPackFile,
   };
 
   // `detail` is the wrapped error's text (or the fixed sentence); ignored

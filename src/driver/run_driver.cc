@@ -41,6 +41,12 @@ std::expected<void, ProcessingError> run_driver(PressleOptions options, std::opt
   if (auto checked = check_output_path(options.global_options.output_file_path); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
+  if (auto checked =
+          check_output_is_no_pack_file(options.pack_directory, options.global_options.ignore_system_and_hidden_files,
+                                       options.global_options.output_file_path);
+      !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
   if (auto checked = check_temporary_directory(); !checked) return std::unexpected(std::move(checked.error()));
 
   auto runtime = ProcessingRuntime::start(options.global_options.threads);

@@ -64,8 +64,11 @@ std::expected<UniqueFd, IoError> open_known_directory(int directory_fd, const ch
 
 }  // namespace
 
-FileIterator::FileIterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files)
-    : pack_directory_(std::move(pack_directory)), ignore_system_and_hidden_files_(ignore_system_and_hidden_files) {}
+FileIterator::FileIterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files,
+                           WalkExclusions exclusions)
+    : pack_directory_(std::move(pack_directory)),
+      ignore_system_and_hidden_files_(ignore_system_and_hidden_files),
+      exclusions_(std::move(exclusions)) {}
 FileIterator::FileIterator(FileIterator&&) noexcept = default;
 FileIterator& FileIterator::operator=(FileIterator&&) noexcept = default;
 FileIterator::~FileIterator() = default;
@@ -159,6 +162,8 @@ std::optional<WalkItem> FileIterator::enter(const std::string& name) {
   listing.name_start = is_pack_directory || parent_end == 0 ? parent_end : parent_end + 1;
   listing.name_end = relative_.size();
   listing.identity = *identity;
+  listing.temporary_files_here = std::ranges::find(exclusions_.temporary_file_directories, *identity) !=
+                                 exclusions_.temporary_file_directories.end();
   listing.handle = std::make_shared<DirectoryHandle>(listed_dir);
   ++open_handles_;
   return std::nullopt;
@@ -256,9 +261,15 @@ std::optional<WalkItem> FileIterator::next() {
     // A hidden name is left out whatever the entry is, so its type is not
     // even looked up (a dangling hidden link is no error).
     if (ignore_system_and_hidden_files_ && name.starts_with('.')) continue;
+    // The run's temporary files come and go: not even their type is asked.
+    if (current.temporary_files_here && exclusions_.is_temporary_file_name &&
+        exclusions_.is_temporary_file_name(entry.name)) {
+      continue;
+    }
     std::string relative_part = relative_.empty() ? entry.name : relative_ + "/" + entry.name;
 
     EntryKind kind = EntryKind::kOther;
+    std::optional<FileIdentity> identity;
     if (entry.type == DT_DIR) {
       kind = EntryKind::kDirectory;
     } else if (entry.type == DT_REG) {
@@ -269,12 +280,25 @@ std::optional<WalkItem> FileIterator::next() {
         return std::unexpected(path_error(full_path(relative_part), IoError::last_os_error()));
       }
       kind = kind_of_mode(metadata.st_mode);
+      identity = identity_of(metadata);
     }
     if (ignore_system_and_hidden_files_ && is_system_or_hidden_file(name, kind == EntryKind::kRegularFile)) continue;
 
     if (kind == EntryKind::kDirectory) {
       if (auto failed = enter(entry.name)) return failed;
       continue;
+    }
+    if (kind == EntryKind::kRegularFile && exclusions_.output_file) {
+      // The listing's inode number picks the candidates; the file's own
+      // metadata decides.
+      if (!identity && entry.inode == exclusions_.output_file->inode) {
+        struct stat metadata;
+        if (::fstatat(directory_fd, entry.name.c_str(), &metadata, 0) == 0) identity = identity_of(metadata);
+      }
+      if (identity == exclusions_.output_file) {
+        output_file_paths_.push_back(std::move(relative_part));
+        continue;
+      }
     }
     auto relative_path = RelativePath::create(relative_part);
     if (!relative_path) return std::unexpected(IoError::custom(IoErrorKind::kOther, relative_path.error().text()));

@@ -10,7 +10,8 @@
 // no RelativePath) takes the place of one item and the walk goes on.
 //
 // With the system-file filter on, every entry is tested with
-// is_system_or_hidden_file; a rejected directory is not entered.
+// is_system_or_hidden_file; a rejected directory is not entered. The run's
+// own files are always left out (see WalkExclusions).
 //
 // Every directory is opened relative to its parent and every entry is
 // looked at relative to its directory, so only the RelativePath rule bounds
@@ -34,6 +35,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,18 +59,37 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The run's own files, which are never pack files: they are left out
+// whatever the filter says.
+struct WalkExclusions {
+  // The output file, when it exists.
+  std::optional<FileIdentity> output_file;
+  // The directories where the run's temporary files may lie (the output's
+  // directory, the temporary directory) ...
+  std::vector<FileIdentity> temporary_file_directories;
+  // ... and the names those files have there.
+  std::function<bool(std::string_view name)> is_temporary_file_name;
+};
+
 class FileIterator {
  public:
   static constexpr std::size_t kMaxOpenDirectories = 10;
 
   // Does no I/O.
-  FileIterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files);
+  FileIterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files,
+               WalkExclusions exclusions = {});
   FileIterator(FileIterator&&) noexcept;
   FileIterator& operator=(FileIterator&&) noexcept;
   ~FileIterator();
 
   // The next item, or nullopt once the tree is exhausted.
   std::optional<WalkItem> next();
+
+  // The relative paths under which the walk has met the output file (and
+  // left it out) so far, in walk order.
+  const std::vector<std::string>& output_file_paths() const {
+    return output_file_paths_;
+  }
 
  private:
   // A directory entry as listed: its name, the listing's type hint and its
@@ -85,6 +106,7 @@ class FileIterator {
     std::size_t name_start = 0;
     std::size_t name_end = 0;
     FileIdentity identity;
+    bool temporary_files_here = false;
     // Null while closed. A handle opened again has no listing: what was
     // left to list was read ahead.
     std::shared_ptr<DirectoryHandle> handle;
@@ -113,11 +135,13 @@ class FileIterator {
 
   std::filesystem::path pack_directory_;
   bool ignore_system_and_hidden_files_;
+  WalkExclusions exclusions_;
   bool started_ = false;
   std::vector<Listing> stack_;
   // The relative path of the current directory.
   std::string relative_;
   std::size_t open_handles_ = 0;
+  std::vector<std::string> output_file_paths_;
 };
 
 }  // namespace marrowkit

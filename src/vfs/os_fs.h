@@ -38,8 +38,9 @@ struct OpenedFile {
 class OsFilesystem {
  public:
   // The walk of `pack_directory`; creating it does no I/O.
-  FileIterator file_iterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files) const {
-    return FileIterator(std::move(pack_directory), ignore_system_and_hidden_files);
+  FileIterator file_iterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files,
+                             WalkExclusions exclusions = {}) const {
+    return FileIterator(std::move(pack_directory), ignore_system_and_hidden_files, std::move(exclusions));
   }
   // Opens `path` for reading. Never waits on the file: the metadata query
   // and the open run on the calling thread and a FIFO never blocks.
