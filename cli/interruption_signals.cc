@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/fd_write.h"
+#include "cli/logger.h"
 #include "logging/log.h"
 
 namespace marrowkit::cli {
@@ -33,8 +34,9 @@ std::string_view signal_name(int signal_number) {
   // Waits for a file operation under way and keeps the rest from starting.
   const InterruptionTakeover takeover = take_over_for_interruption();
   const std::string message = interruption_message(signal_number, takeover.output_state());
-  if (logging::installed_sink() != nullptr) {
-    logging::log(logging::Level::kError, "marrowkit", [&] { return message; });
+  // The last line: a status line still on its way is not written after it.
+  if (Logger* logger = installed_logger()) {
+    logger->write_last(logging::Level::kError, "marrowkit", message);
   } else {
     write_all(STDERR_FILENO, message + "\n");
   }

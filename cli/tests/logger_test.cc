@@ -158,6 +158,10 @@ TEST(Logger, WritesEachPassingRecordAsOneLine) {
   logger.write(Level::kDebug, "marrowkit", "summary");
   logger.write(Level::kError, "marrowkit", "a\nb");
   EXPECT_EQ(out.content(), "# summary\n! a\n  b\n");
+  // The line of an interruption is the last.
+  logger.write_last(Level::kError, "marrowkit", "interrupted");
+  logger.write(Level::kError, "marrowkit", "too late");
+  EXPECT_EQ(out.content(), "# summary\n! a\n  b\n! interrupted\n");
 }
 
 }  // namespace
