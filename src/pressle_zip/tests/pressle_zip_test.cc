@@ -396,26 +396,6 @@ TEST(PressleZip, AnOutputPathThatIsADanglingLinkCreatesTheFileItNames) {
   EXPECT_EQ(directory.entries(), (std::vector<std::string>{"out", "pack.zip"}));
 }
 
-// What a reader of `fifo` gets, read on a thread of its own while `write`
-// runs; the reader is released should `write` never open the FIFO.
-std::string read_fifo_while(const std::filesystem::path& fifo, const std::function<void()>& write) {
-  const UniqueFd fifo_itself(::open(fifo.c_str(), O_PATH | O_CLOEXEC));
-  std::string received;
-  std::thread reader([&] {
-    const UniqueFd in(::open(fifo.c_str(), O_RDONLY | O_CLOEXEC));
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(in.get(), buffer, sizeof buffer)) > 0;) {
-      received.append(buffer, static_cast<std::size_t>(got));
-    }
-  });
-  write();
-  // A writer end opened and closed at once: EOF for a reader still waiting.
-  const UniqueFd release(
-      ::open(("/proc/self/fd/" + std::to_string(fifo_itself.get())).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  reader.join();
-  return received;
-}
-
 // The atomic replacement is for regular files: a FIFO, a character device
 // or a link to one is opened and written as it is, never replaced.
 TEST(PressleZip, AnOutputThatIsNoRegularFileIsWrittenInPlace) {
@@ -425,7 +405,7 @@ TEST(PressleZip, AnOutputThatIsNoRegularFileIsWrittenInPlace) {
   const auto through_fifo = directory.path() / "to-pipe.zip";
   std::filesystem::create_symlink("pipe.zip", through_fifo);
   for (const auto& output : {fifo, through_fifo}) {
-    const std::string received = read_fifo_while(output, [&] {
+    const std::string received = testing::read_fifo_while(output, [&] {
       auto zip = new_zip(fast_settings());
       add(*zip, {"a.txt", testing::bytes_of("through a pipe")});
       const auto finished = zip->finish(output);
