@@ -138,6 +138,31 @@ std::size_t open_descriptors() {
   return count;
 }
 
+struct CountedWalk {
+  std::vector<std::string> files;  // sorted
+  // The most descriptors the walk held open after an item.
+  std::size_t most_open = 0;
+};
+
+// Walks `root` (with the filter), opening every file walked, which must
+// give no error item.
+CountedWalk walk_counting_descriptors(const std::filesystem::path& root) {
+  const std::size_t before = open_descriptors();
+  CountedWalk walked;
+  FileIterator files(root, true);
+  while (auto item = files.next()) {
+    if (!item->has_value()) {
+      ADD_FAILURE() << item->error().text();
+      continue;
+    }
+    walked.files.push_back((*item)->relative_path.text());
+    EXPECT_TRUE(OsFilesystem().open_with_metadata(**item).has_value()) << walked.files.back();
+    walked.most_open = std::max(walked.most_open, open_descriptors() - before);
+  }
+  std::ranges::sort(walked.files);
+  return walked;
+}
+
 TEST(FileWalk, KeepsAtMostTenDirectoriesOpen) {
   TempDir pack;
   std::vector<std::string> expected;
@@ -151,19 +176,10 @@ TEST(FileWalk, KeepsAtMostTenDirectoriesOpen) {
   }
   std::ranges::sort(expected);
 
-  const std::size_t before = open_descriptors();
-  std::size_t most = 0;
-  std::vector<std::string> walked;
-  FileIterator files(pack.path(), true);
-  while (auto item = files.next()) {
-    ASSERT_TRUE(item->has_value());
-    walked.push_back((*item)->relative_path.text());
-    most = std::max(most, open_descriptors() - before);
-  }
-  std::ranges::sort(walked);
-  EXPECT_EQ(walked, expected);
-  EXPECT_LE(most, FileIterator::kMaxOpenDirectories);
-  EXPECT_GE(most, FileIterator::kMaxOpenDirectories - 1);
+  const CountedWalk walked = walk_counting_descriptors(pack.path());
+  EXPECT_EQ(walked.files, expected);
+  EXPECT_LE(walked.most_open, FileIterator::kMaxOpenDirectories);
+  EXPECT_GE(walked.most_open, FileIterator::kMaxOpenDirectories - 1);
 }
 
 // Removes a tree whose full paths are too long for the path-based calls.
@@ -304,19 +320,9 @@ TEST(FileWalk, ClosedDirectoriesAreOpenedAgainAlsoBehindLinks) {
   }
   std::ranges::sort(expected);
 
-  const std::size_t before = open_descriptors();
-  std::size_t most = 0;
-  std::vector<std::string> walked;
-  FileIterator files(pack.path(), true);
-  while (auto item = files.next()) {
-    ASSERT_TRUE(item->has_value()) << item->error().text();
-    walked.push_back((*item)->relative_path.text());
-    EXPECT_TRUE(OsFilesystem().open_with_metadata(**item).has_value()) << walked.back();
-    most = std::max(most, open_descriptors() - before);
-  }
-  std::ranges::sort(walked);
-  EXPECT_EQ(walked, expected);
-  EXPECT_LE(most, FileIterator::kMaxOpenDirectories);
+  const CountedWalk walked = walk_counting_descriptors(pack.path());
+  EXPECT_EQ(walked.files, expected);
+  EXPECT_LE(walked.most_open, FileIterator::kMaxOpenDirectories);
 }
 
 }  // namespace
