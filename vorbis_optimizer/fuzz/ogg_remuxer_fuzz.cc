@@ -7,21 +7,25 @@
 // end; and, without obfuscation (which leaves the identification header
 // on a stream of its own), every stream's packets run from its first to
 // its last, and optimizing the output again gives the same packets (the
-// stream serials are random; where a packet that ended early was padded
-// with bits that hold a field, which the second optimization reads, a
-// setup header and codewords change, but not the packets' streams,
-// granule positions and page flags).
+// stream serials are random); where a packet that ended early was padded
+// with bits that can hold a whole field, which the walks log and the
+// second optimization reads as that field, the packets may change, but not
+// their streams, granule positions and page flags.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "logging/log.h"
 #include "vorbis_optimizer/sablewren.h"
+#include "vorbis_optimizer/src/log_targets.h"
 #include "vorbis_optimizer/src/ogg/crc32.h"
 #include "vorbis_optimizer/src/ogg/page_reader.h"
 
@@ -95,10 +99,23 @@ bool whole_pages_with_true_checksums(std::span<const std::uint8_t> file) {
   return true;
 }
 
-bool is_setup_header(std::span<const std::uint8_t> packet) {
-  static constexpr std::uint8_t kStart[] = {5, 'v', 'o', 'r', 'b', 'i', 's'};
-  return packet.size() >= 7 && std::ranges::equal(packet.first(7), kStart);
-}
+// Notes the one debug record of the audio packet walks: a kept packet
+// that ended early was padded with bits that can hold a whole field.
+class PaddingNotes final : public marrowkit::logging::Sink {
+ public:
+  explicit PaddingNotes(bool& seen) : seen_(seen) {}
+  bool enabled(marrowkit::logging::Level level, std::string_view target) const override {
+    return level == marrowkit::logging::Level::kDebug && target == kAudioPacketCommonTarget;
+  }
+  void write(marrowkit::logging::Level, std::string_view, std::string_view) override {
+    seen_ = true;
+  }
+
+ private:
+  bool& seen_;
+};
+
+bool padding_holds_field = false;
 
 // Says on standard error where two packet lists first differ.
 void describe_difference(const std::vector<Packet>& a, const std::vector<Packet>& b) {
@@ -122,6 +139,8 @@ void describe_difference(const std::vector<Packet>& a, const std::vector<Packet>
   }
 }
 
+// `padding_holds_field` tells whether making `output` padded a packet
+// with bits that can hold a whole field.
 void check_output(const std::vector<std::uint8_t>& output, bool obfuscated) {
   check(whole_pages_with_true_checksums(output), "the output is whole pages with true checksums");
   OggPacketReader reader(output);
@@ -145,22 +164,22 @@ void check_output(const std::vector<std::uint8_t>& output, bool obfuscated) {
   check(again.has_value(), "the output optimizes again");
   OggPacketReader again_reader(*again);
   const std::vector<Packet> again_packets = read_packets(again_reader, again->size()).packets;
-  if (again_packets == packets.packets) return;
-  // A kept packet that ended early may end in padding that holds a whole
-  // field (see audio_packet.h), which the second optimization reads and
-  // counts: then a setup header changes, and with it the codewords.
-  bool setup_changed = false;
+  if (!padding_holds_field) {
+    if (again_packets != packets.packets) describe_difference(packets.packets, again_packets);
+    check(again_packets == packets.packets, "optimizing the output again gives the same packets");
+    return;
+  }
+  // Padding that holds a whole field (see audio_packet.h) is read as that
+  // field by the second optimization, which rewrites what follows.
   bool same_places = again_packets.size() == packets.packets.size();
   for (std::size_t i = 0; same_places && i < again_packets.size(); ++i) {
     const Packet& a = packets.packets[i];
     const Packet& b = again_packets[i];
-    setup_changed = setup_changed || (a.data != b.data && is_setup_header(a.data));
     same_places = a.stream == b.stream && a.granule_position == b.granule_position &&
                   a.first_on_page == b.first_on_page && a.first_of_stream == b.first_of_stream &&
                   a.last_on_page == b.last_on_page && a.last_of_stream == b.last_of_stream;
   }
-  if (!setup_changed || !same_places) describe_difference(packets.packets, again_packets);
-  check(setup_changed, "optimizing the output again gives the same packets (unless a setup header changes)");
+  if (!same_places) describe_difference(packets.packets, again_packets);
   check(same_places, "optimizing the output again gives packets of the same streams and granule positions");
 }
 
@@ -176,7 +195,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Packets again = read_packets(reader, size + 1);
   check(again.packets == first.packets && again.error == first.error, "a rewound reader reads the same packets");
 
+  static const bool installed = marrowkit::logging::install_sink(std::make_unique<PaddingNotes>(padding_holds_field));
+  check(installed, "the padding notes are the log sink");
   const bool obfuscate = size % 2 == 1;
+  padding_holds_field = false;
   const auto output = optimize_ogg_vorbis(input, obfuscate);
   if (!output) {
     check(!output.error().text().empty(), "an error says what is wrong");
