@@ -1,5 +1,5 @@
 // Throughput of Sablewren over real Ogg Vorbis files: the folder named by
-// MARROWKIT_SOUNDS_CORPUS (every *.ogg and *.oga below it), or, without it,
+// MARROWKIT_SOUND_CORPUS (every *.ogg and *.oga below it), or, without it,
 // a few seconds of sound encoded by oggenc. Bytes per second count the
 // input files. BM_OptimizeOggVorbis is the whole call (both passes over the
 // pages, the packets and the new pages); BM_OptimizePackets the Vorbis
@@ -20,7 +20,7 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> corpus() {
   std::vector<std::vector<std::uint8_t>> files;
-  if (const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUNDS_CORPUS")) {
+  if (const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUND_CORPUS")) {
     for (const std::filesystem::path& path : marrowkit::testing::corpus_files(*root, {".ogg", ".oga"})) {
       files.push_back(marrowkit::testing::read_file(path));
     }

@@ -1,5 +1,5 @@
 // optimize_ogg_vorbis over a folder of real Ogg Vorbis files, named by the
-// environment variable MARROWKIT_SOUNDS_CORPUS (skipped without it): for
+// environment variable MARROWKIT_SOUND_CORPUS (skipped without it): for
 // every *.ogg and *.oga file below it, `oggdec -R` makes the same bytes of
 // the input and of the output, `ogginfo` finds nothing to warn about in
 // the output, and the output's pages are laid out as the remuxer promises.
@@ -42,7 +42,7 @@ std::string decoded(const std::filesystem::path& path) {
 }
 
 TEST(OptimizeOggVorbisCorpus, OutputDecodesToTheSameBytesWithTheRightPages) {
-  const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUNDS_CORPUS");
+  const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUND_CORPUS");
   if (!root) GTEST_SKIP() << root.error();
   marrowkit::testing::TempDir dir;
   const auto output_path = dir.path() / "out.ogg";

@@ -1,5 +1,5 @@
 // The optimizer over a folder of real Ogg Vorbis files, named by the
-// environment variable MARROWKIT_SOUNDS_CORPUS (skipped without it): for
+// environment variable MARROWKIT_SOUND_CORPUS (skipped without it): for
 // every *.ogg and *.oga file below it, each Vorbis stream, optimized,
 // decodes with libvorbis to exactly the samples of the input, and its
 // audio packets do not grow. Every tenth file is also re-encoded by oggenc
@@ -84,7 +84,7 @@ void print(const char* what, const Totals& t) {
 }
 
 TEST(VorbisOptimizerCorpus, RewrittenPacketsDecodeToTheSameSamples) {
-  const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUNDS_CORPUS");
+  const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUND_CORPUS");
   if (!root) GTEST_SKIP() << root.error();
   Totals real;
   Totals managed;
