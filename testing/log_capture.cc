@@ -1,16 +1,16 @@
-#include "vorbis_optimizer/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 
-namespace sablewren::testing {
+namespace marrowkit::testing {
 namespace {
 
-using marrowkit::logging::Level;
+using logging::Level;
 
-class CaptureSink : public marrowkit::logging::Sink {
+class CaptureSink : public logging::Sink {
  public:
   bool enabled(Level level, std::string_view target) const override {
     std::lock_guard lock(mutex_);
@@ -49,7 +49,7 @@ CaptureSink& sink() {
   static CaptureSink* const installed = [] {
     auto owned = std::make_unique<CaptureSink>();
     CaptureSink* raw = owned.get();
-    if (!marrowkit::logging::install_sink(std::move(owned))) throw std::logic_error("another log sink is installed");
+    if (!logging::install_sink(std::move(owned))) throw std::logic_error("another log sink is installed");
     return raw;
   }();
   return *installed;
@@ -63,14 +63,23 @@ LogCapture::LogCapture(Level level, std::string target) {
 LogCapture::~LogCapture() {
   sink().stop();
 }
+
 std::vector<LogRecord> LogCapture::records() const {
   return sink().records();
+}
+
+std::vector<std::string> LogCapture::messages(Level level, std::string_view target) const {
+  std::vector<std::string> out;
+  for (const LogRecord& record : records()) {
+    if (record.level == level && record.target == target) out.push_back(record.message);
+  }
+  return out;
 }
 
 std::size_t LogCapture::count(std::string_view message) const {
   const auto all = records();
   return static_cast<std::size_t>(
-      std::count_if(all.begin(), all.end(), [&](const LogRecord& r) { return r.message == message; }));
+      std::count_if(all.begin(), all.end(), [&](const LogRecord& record) { return record.message == message; }));
 }
 
-}  // namespace sablewren::testing
+}  // namespace marrowkit::testing
