@@ -3,7 +3,9 @@
 # (-fsanitize=fuzzer-no-link); each fuzz target links libFuzzer's main.
 # Configure it in a build directory of its own with CC=clang-19
 # CXX=clang++-19 (see `make fuzz`); the targets are listed in
-# fuzz/CMakeLists.txt.
+# fuzz/CMakeLists.txt. FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION, libFuzzer's
+# usual mark, lets the code skip checks that would stop most mutations at
+# the first step (the Ogg pages' and the PNG chunks' checksums).
 option(MARROWKIT_FUZZ "Build the fuzz targets (clang with libFuzzer, ASan and UBSan)" OFF)
 
 if(MARROWKIT_FUZZ)
@@ -12,6 +14,7 @@ if(MARROWKIT_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -1,7 +1,7 @@
-// Helpers of the fuzz targets: a property check that turns a broken
+// Helpers of every fuzz target: a property check that turns a broken
 // property into a finding, a byte reader that hands its input out in
-// pieces of chosen sizes, the draining of a pack-file stream, the
-// properties shared by the line-based kinds and a scratch directory.
+// pieces of chosen sizes and a scratch directory. The pack-file kinds'
+// helpers are in src/pack_file/fuzz/pack_file_fuzz_support.h.
 #ifndef MARROWKIT_FUZZ_FUZZ_SUPPORT_H_
 #define MARROWKIT_FUZZ_FUZZ_SUPPORT_H_
 
@@ -9,14 +9,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "src/pack_file/pack_file.h"
 #include "src/util/byte_reader.h"
 
 namespace marrowkit::fuzz {
@@ -40,29 +36,6 @@ class PiecewiseByteReader final : public ByteReader {
   std::size_t position_ = 0;
   std::size_t reads_ = 0;
 };
-
-// Everything a pack-file stream yields, read to its end.
-struct DrainedStream {
-  std::vector<std::uint8_t> data;     // the chunks' data, concatenated
-  std::vector<std::string> statuses;  // each chunk's status
-  std::vector<std::string> errors;    // each error item's text
-  friend bool operator==(const DrainedStream&, const DrainedStream&) = default;
-};
-
-// Drains `stream`; a stream that yields more than `max_items` items is a
-// finding (a stream that never ends).
-DrainedStream drain(PackFileStream& stream, std::size_t max_items);
-
-// The properties every line-based kind keeps, checked on `file`: the file
-// read in small pieces gives what it gives read whole; when no line fails,
-// processing the output again gives it back unchanged (but for a line feed
-// at its end, where the last lines were dropped; and unless it starts with
-// a byte order mark, which the kind may remove as line 1's, or holds a
-// carriage return that would end a line).
-// `make` builds the kind's stream over a reader.
-using LineKindStream = std::function<std::unique_ptr<PackFileStream>(std::unique_ptr<ByteReader>)>;
-// Returns what the file gave read whole.
-DrainedStream check_line_kind(std::span<const std::uint8_t> file, const LineKindStream& make);
 
 // A directory of this process's own for files a target writes, made on
 // first use and removed when the process exits.

@@ -5,8 +5,9 @@
 // Properties: the ZIP reads back as exactly the entries written, with their
 // names, CRC-32s, sizes (but the bent uncompressed sizes of obfuscated
 // compressed entries) and processing times, stored bytes that are the data
-// or inflate to it; it is refused under the opposite obfuscation
-// setting; and a ZIP copying every entry reads back as the same entries.
+// or inflate to it; it is refused under the opposite obfuscation setting
+// (but a plain one without entries, which holds no record to tell it by);
+// and a ZIP copying every entry reads back as the same entries.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <libdeflate.h>
 
@@ -14,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,20 +26,6 @@ namespace marrowkit {
 namespace {
 
 using fuzz::check;
-
-// The chunks of one entry, then the end.
-class ChunkStream final : public PackFileStream {
- public:
-  explicit ChunkStream(std::vector<SharedBytes> chunks) : chunks_(std::move(chunks)) {}
-  std::optional<PackFileItem> next() override {
-    if (next_ == chunks_.size()) return std::nullopt;
-    return PackFileChunk{"Copied", chunks_[next_++]};
-  }
-
- private:
-  std::vector<SharedBytes> chunks_;
-  std::size_t next_ = 0;
-};
 
 bool inflates_to(std::span<const std::uint8_t> compressed, const std::string& data) {
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
@@ -83,14 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name = input.ConsumeRandomLengthString(48);
     if (!is_valid_utf8(name)) name = utf8_lossy(name);
     const bool skip_compression = input.ConsumeBool();
-    std::vector<SharedBytes> chunks;
+    std::vector<std::string> chunks;
     std::string entry_data;
     for (int c = input.ConsumeIntegralInRange(0, 4); c > 0; --c) {
-      const std::string chunk = input.ConsumeRandomLengthString(600);
-      entry_data += chunk;
-      chunks.push_back(SharedBytes::copy_of(chunk));
+      chunks.push_back(input.ConsumeRandomLengthString(600));
+      entry_data += chunks.back();
     }
-    ChunkStream stream(std::move(chunks));
+    fuzz::ChunksInMemory stream(std::move(chunks));
     const auto added = (*zip)->add_file(name, stream, skip_compression, entry_data.size());
     if (written.contains(name)) {
       check(!added.has_value(), "a name is added once");
@@ -120,15 +105,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(file.compressed ? inflates_to(stored, entry_data) : std::ranges::equal(stored, fuzz::as_bytes(entry_data)),
           "the stored bytes are the data");
     // Half-second steps since the epoch.
-    check(file.pressle_time <= after && file.pressle_time + 5'000'000 > before, "the time reads back");
+    check(file.pressle_time && *file.pressle_time <= after && *file.pressle_time + 5'000'000 > before,
+          "the time reads back");
   }
 
   PreviousZipReadSettings opposite = read_settings;
   opposite.enable_obfuscation = !opposite.enable_obfuscation;
   opposite.zip_prefix = false;
   const auto refused = fuzz::read_zip(bytes, opposite);
-  check(!refused && refused.error().text() == PreviousZipParseError::invalid_data(kObfuscationMismatch).text(),
-        "the ZIP is refused under the opposite obfuscation setting");
+  if (!settings.enable_obfuscation && written.empty()) {
+    check(refused.has_value() && refused->empty(), "a plain ZIP without entries reads as empty under obfuscation");
+  } else {
+    check(!refused && refused.error().text() == PreviousZipParseError::invalid_data(kObfuscationMismatch).text(),
+          "the ZIP is refused under the opposite obfuscation setting");
+  }
 
   const auto copy = fuzz::copy_every_entry(bytes, *index, settings);
   const auto copied = fuzz::read_zip(copy, read_settings);

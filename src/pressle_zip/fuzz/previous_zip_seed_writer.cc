@@ -5,7 +5,6 @@
 //   previous_zip_seed_writer <seed directory>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,20 +12,6 @@
 
 namespace marrowkit {
 namespace {
-
-class OneChunk final : public PackFileStream {
- public:
-  explicit OneChunk(std::string data) : data_(std::move(data)) {}
-  std::optional<PackFileItem> next() override {
-    if (done_) return std::nullopt;
-    done_ = true;
-    return PackFileChunk{"Copied", SharedBytes::copy_of(data_)};
-  }
-
- private:
-  std::string data_;
-  bool done_ = false;
-};
 
 struct Seed {
   std::string name;
@@ -38,7 +23,7 @@ void write_seed(const std::filesystem::path& directory, const Seed& seed) {
   auto zip = PressleZip::create(seed.settings, nullptr, &fuzz::zip_date_cipher());
   fuzz::check(zip.has_value(), "a writer can be made");
   for (const auto& [name, data] : seed.entries) {
-    OneChunk stream(data);
+    fuzz::ChunksInMemory stream({data});
     fuzz::check((*zip)->add_file(name, stream, false, data.size()).has_value(), "an entry can be added");
   }
   fuzz::check((*zip)->finish(directory / seed.name, fuzz::unsynced_calls()).has_value(), "the seed is written");

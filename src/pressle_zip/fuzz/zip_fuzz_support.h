@@ -1,23 +1,28 @@
 // What the ZIP fuzz targets and their seed writer share: one date cipher
 // (the seeds' processing times must decrypt under the targets' key), the
-// writer's file calls without the costly syncs, and the check that a ZIP
-// written by copying every entry of another holds the same entries.
+// writer's file calls without the costly syncs, entry data and previous
+// ZIPs held in memory, and the check that a ZIP written by copying every
+// entry of another holds the same entries.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_FUZZ_ZIP_FUZZ_SUPPORT_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_FUZZ_ZIP_FUZZ_SUPPORT_H_
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "src/pressle_zip/chunk_source.h"
 #include "src/pressle_zip/pressle_zip.h"
 #include "src/pressle_zip/previous_zip_reader.h"
+#include "src/pressle_zip/previous_zip_source.h"
 #include "src/pressle_zip/system_time_sanitizer.h"
 
 namespace marrowkit::fuzz {
@@ -34,6 +39,38 @@ inline OutputFileCalls unsynced_calls() {
   return calls;
 }
 
+// The data of one entry in the given chunks, then the end.
+class ChunksInMemory final : public ChunkSource {
+ public:
+  explicit ChunksInMemory(std::vector<std::string> chunks) : chunks_(std::move(chunks)) {}
+  std::optional<std::span<const std::uint8_t>> next() override {
+    if (next_ == chunks_.size()) return std::nullopt;
+    return as_bytes(chunks_[next_++]);
+  }
+
+ private:
+  std::vector<std::string> chunks_;
+  std::size_t next_ = 0;
+};
+
+// A previous ZIP held in memory.
+class PreviousZipInMemory final : public PreviousZipSource {
+ public:
+  explicit PreviousZipInMemory(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
+  std::expected<std::uint64_t, IoError> size() override {
+    return bytes_.size();
+  }
+  std::expected<std::size_t, IoError> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
+    std::memcpy(out.data(), bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
 inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -47,8 +84,8 @@ inline PreviousZipReadSettings read_settings_of(const PressleZipSettings& settin
 
 inline std::expected<PreviousZipIndex, PreviousZipParseError> read_zip(std::span<const std::uint8_t> zip,
                                                                        PreviousZipReadSettings settings) {
-  auto source = PreviousZipSource::of_bytes({zip.begin(), zip.end()});
-  return read_previous_zip(*source, settings, zip_date_cipher);
+  PreviousZipInMemory source(zip);
+  return read_previous_zip(source, settings, zip_date_cipher);
 }
 
 inline std::span<const std::uint8_t> stored_bytes(std::span<const std::uint8_t> zip, const PreviousZipFile& file) {
@@ -80,8 +117,7 @@ inline bool same_entries(const PreviousZipIndex& a, std::span<const std::uint8_t
 // finds nothing changed does. Checks that every step succeeds.
 inline std::vector<std::uint8_t> copy_every_entry(std::span<const std::uint8_t> previous, const PreviousZipIndex& index,
                                                   const PressleZipSettings& settings) {
-  auto zip =
-      PressleZip::create(settings, PreviousZipSource::of_bytes({previous.begin(), previous.end()}), &zip_date_cipher());
+  auto zip = PressleZip::create(settings, std::make_unique<PreviousZipInMemory>(previous), &zip_date_cipher());
   check(zip.has_value(), "a ZIP that reads can be the previous ZIP");
   check((*zip)->previous_file_count() == index.size(), "the writer reads the same previous entries");
   for (const auto& [name, file] : index) {

@@ -1,7 +1,7 @@
 // The command-function kind on any file, minifying or not (the first byte's
 // low bit); the rest is the file. Properties: those of every line-based
-// kind (fuzz_support.h), and a minified output holds no blank or comment
-// line and no line with white space at either end.
+// kind (pack_file_fuzz_support.h), and a minified output holds no blank or
+// comment line and no line with white space at either end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "fuzz/fuzz_support.h"
 #include "src/pack_file/command_function_file/command_function_file.h"
+#include "src/pack_file/fuzz/pack_file_fuzz_support.h"
 #include "src/pack_file/line_reader/white_space.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,9 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const CommandFunctionFileOptions options{.minify_command_function = (data[0] & 1) != 0};
   const std::span<const std::uint8_t> file(data + 1, size - 1);
-  const fuzz::DrainedStream output = fuzz::check_line_kind(file, [&](std::unique_ptr<ByteReader> reader) {
-    return std::move(CommandFunctionFile(std::move(reader), options).process()).optimized_data;
-  });
+  const fuzz::DrainedStream output =
+      fuzz::check_line_kind(file, [&](std::unique_ptr<ByteReader> reader, std::uint64_t file_size) {
+        return CommandFunctionFile({.reader = std::move(reader),
+                                    .size_hint = file_size,
+                                    .asset_type = AssetType::kCommandFunction,
+                                    .options = options})
+            .process()
+            .optimized_data;
+      });
   if (!options.minify_command_function || !output.errors.empty()) return 0;
   std::string_view rest = fuzz::as_text(output.data);
   while (!rest.empty()) {

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "src/json/json_reader.h"
+#include "src/pack_file/fuzz/pack_file_fuzz_support.h"
 #include "src/pack_file/json_file/json_file.h"
 
 namespace marrowkit {
@@ -29,8 +29,10 @@ struct Settings {
 
 fuzz::DrainedStream process(std::span<const std::uint8_t> file, const Settings& settings,
                             std::vector<std::uint8_t> pieces) {
-  JsonFile kind(std::make_unique<fuzz::PiecewiseByteReader>(file, std::move(pieces)),
-                settings.zero_size_hint ? 0 : file.size(), settings.type, settings.options);
+  JsonFile kind({.reader = std::make_unique<fuzz::PiecewiseByteReader>(file, std::move(pieces)),
+                 .size_hint = settings.zero_size_hint ? 0 : file.size(),
+                 .asset_type = settings.type,
+                 .options = settings.options});
   OptimizedPackFile optimized = std::move(kind).process();
   check(!optimized.is_compressed, "JSON output is not compressed");
   return fuzz::drain(*optimized.optimized_data, 2);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
+#include "src/pack_file/fuzz/pack_file_fuzz_support.h"
 #include "src/pack_file/properties_file/java_properties_reader.h"
 #include "src/pack_file/properties_file/java_properties_writer.h"
 #include "src/pack_file/properties_file/properties_file.h"
@@ -52,8 +52,10 @@ std::vector<std::uint8_t> write_pairs(const std::vector<PropertiesPair>& pairs) 
 }
 
 fuzz::DrainedStream process(std::span<const std::uint8_t> file, bool minify) {
-  PropertiesFile kind(std::make_unique<fuzz::PiecewiseByteReader>(file, std::vector<std::uint8_t>{5, 1, 0}),
-                      file.size(), PropertiesFileOptions{.minify_properties = minify});
+  PropertiesFile kind({.reader = std::make_unique<fuzz::PiecewiseByteReader>(file, std::vector<std::uint8_t>{5, 1, 0}),
+                       .size_hint = file.size(),
+                       .asset_type = AssetType::kGenericProperties,
+                       .options = {.minify_properties = minify}});
   OptimizedPackFile optimized = std::move(kind).process();
   return fuzz::drain(*optimized.optimized_data, 2);
 }

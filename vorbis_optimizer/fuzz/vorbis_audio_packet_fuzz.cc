@@ -1,16 +1,20 @@
-// Fuzz target of the setup header parse and the audio packet passes. The
-// input: one byte of channel count, then length-prefixed chunks (two bytes,
-// little-endian): the setup header after its first seven bytes, then audio
-// packets. A header that parses is rewritten, and the rewritten packets,
-// read with the rewritten header, must be kept or discarded as the input
-// packets were, with the same block sizes (unless a packet that ends early
-// had to be padded with bits that hold a whole field).
+// The two walks over Vorbis audio packets (the counting analysis and the
+// rewrite) on any packets, under a setup header of the input. The first
+// byte is the channel count (1 to 8); then come chunks, each two bytes of
+// length (little-endian) and its bytes: the setup header after its first
+// seven bytes, then the audio packets. Properties: a header that parses is
+// rewritten into one that parses again; each packet the analysis walks is
+// kept or discarded by the rewrite as the analysis said, with the same
+// block size; and a kept rewritten packet, walked under the rewritten
+// header, is kept again with that block size (unless it ended early and
+// its padding holds a whole field).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "vorbis_optimizer/src/vorbis/audio_packet.h"
 #include "vorbis_optimizer/src/vorbis/setup_header_parse.h"
 #include "vorbis_optimizer/src/vorbis/setup_header_rewrite.h"
@@ -18,6 +22,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using marrowkit::fuzz::check;
 
 std::vector<Bytes> chunks(std::span<const std::uint8_t> data) {
   std::vector<Bytes> result;
@@ -48,20 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<sablewren::AudioPacketVerdict> verdicts;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const auto verdict = sablewren::analyze_audio_packet(parts[i], identification, *setup, scratch);
-    if (!verdict) return 0;
+    if (!verdict) {
+      check(!verdict.error().text().empty(), "an error says what is wrong");
+      return 0;
+    }
     verdicts.push_back(*verdict);
   }
   Bytes rewritten_setup;
   auto optimized = sablewren::rewrite_setup_header(std::move(*setup), rewritten_setup);
   auto reparsed = sablewren::parse_setup_header(rewritten_setup, identification);
-  if (!reparsed) std::abort();
+  check(reparsed.has_value(), "the rewritten header parses");
   Bytes out;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const auto verdict = sablewren::rewrite_audio_packet(parts[i], identification, optimized, scratch, out);
-    if (!verdict || *verdict != verdicts[i - 1]) std::abort();
+    check(verdict.has_value() && *verdict == verdicts[i - 1], "the rewrite keeps what the analysis kept");
     if (!*verdict || scratch.padding_holds_field) continue;
     const auto again = sablewren::analyze_audio_packet(out, identification, *reparsed, scratch);
-    if (!again || *again != *verdict) std::abort();
+    check(again.has_value() && *again == *verdict, "a rewritten packet walks as its input did");
   }
   return 0;
 }

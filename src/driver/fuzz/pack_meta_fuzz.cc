@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "src/driver/pack_meta.h"
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
-#include "src/pack_meta.h"
 
 namespace marrowkit {
 namespace {
@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const MinecraftQuirkSet quirks_before(0b10001);
-  const AssetTypeMask mask_before = AssetTypeMask::from_bits(3);
+  AssetTypeMask mask_before;
+  mask_before.insert(AssetType::kMinecraftMetadata);
+  mask_before.insert(AssetType::kMinecraftMetadataWithComments);
   MinecraftQuirkSet quirks = quirks_before;
   AssetTypeMask mask = mask_before;
   auto [sender, receiver] = StatusChannel::make(kStatusChannelCapacity);
