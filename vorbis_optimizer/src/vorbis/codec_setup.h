@@ -1,7 +1,7 @@
 // CodecSetup: the parsed setup header of one Vorbis stream, the codebooks
 // with their decoding trees and use counts, and the floor, residue,
 // mapping and mode configurations. Field names follow the Vorbis I
-// specification. Every index the parse stored (codebook, floor, residue
+// format description. Every index the parse stored (codebook, floor, residue
 // and mapping numbers, submaps) has been checked against its list.
 #ifndef MARROWKIT_VORBIS_OPTIMIZER_SRC_VORBIS_CODEC_SETUP_H_
 #define MARROWKIT_VORBIS_OPTIMIZER_SRC_VORBIS_CODEC_SETUP_H_

@@ -2,7 +2,7 @@
 // every codebook with the codeword lengths that its use counts call for,
 // and the table of new codewords with which the audio packets are
 // re-encoded. Fields the parse dropped are written with the values of the
-// Vorbis I specification; the codebooks, floors, residues, mappings and
+// Vorbis I format description; the codebooks, floors, residues, mappings and
 // modes keep their number, order and meaning.
 #ifndef MARROWKIT_VORBIS_OPTIMIZER_SRC_VORBIS_SETUP_HEADER_REWRITE_H_
 #define MARROWKIT_VORBIS_OPTIMIZER_SRC_VORBIS_SETUP_HEADER_REWRITE_H_
