@@ -10,7 +10,9 @@
 // stream serials are random); where a packet that ended early was padded
 // with bits that can hold a whole field, which the walks log and the
 // second optimization reads as that field, the packets may change, but not
-// their streams, granule positions and page flags.
+// their streams, granule positions and page flags, and the second
+// optimization may fail on a codebook (those bits may lead to a codeword
+// the new code does not hold).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -161,7 +164,14 @@ void check_output(const std::vector<std::uint8_t>& output, bool obfuscated) {
   for (const bool still_open : open) check(!still_open, "every stream ends with its last packet");
 
   const auto again = optimize_ogg_vorbis(output, false);
-  check(again.has_value(), "the output optimizes again");
+  if (!again) {
+    const std::string error = again.error().debug_text();
+    std::fprintf(stderr, "optimizing again: %s\n", error.c_str());
+    // Zero padding read as more fields can reach a codeword the new code
+    // leaves out, as any bits can; decoders end such a packet there.
+    check(padding_holds_field && error.find("(CodebookError(") != std::string::npos, "the output optimizes again");
+    return;
+  }
   OggPacketReader again_reader(*again);
   const std::vector<Packet> again_packets = read_packets(again_reader, again->size()).packets;
   if (!padding_holds_field) {

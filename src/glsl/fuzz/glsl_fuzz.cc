@@ -44,18 +44,34 @@ std::string print(const TranslationUnit& unit, const PrinterSettings& settings, 
   return restore ? restore_moj_imports(out) : out;
 }
 
+// Whether a `#moj_import` line names its file with "/*" or "//" in it: the
+// game takes the name up to its closing bracket or quote, while a parse
+// that never saw the import reads a comment there.
+bool import_name_holds_comment_opener(std::string_view printed) {
+  for (std::size_t at = 0; (at = printed.find("#moj_import", at)) != std::string_view::npos; ++at) {
+    const std::string_view line = printed.substr(at, printed.find('\n', at) - at);
+    if (line.find("/*") != std::string_view::npos || line.find("//") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 void check_parsed(const std::expected<TranslationUnit, SyntaxError>& unit, bool restore) {
   if (!unit) {
     check(!unit.error().message.empty(), "an error says what is wrong");
     return;
   }
+  if (import_name_holds_comment_opener(print(*unit, kCompactPrinterSettings, restore))) return;
   const PrinterSettings* presets[] = {&kReadablePrinterSettings, &kCompactPrinterSettings};
   for (int i = 0; i < 2; ++i) {
     const PrinterSettings& settings = *presets[i];
     const PrinterSettings& other = *presets[1 - i];
     const std::string printed = print(*unit, settings, restore);
     const auto again = parse_without_preprocessing(printed, kOptions);
-    if (!again) std::fprintf(stderr, "printed:\n%s\nerror: %s\n", printed.c_str(), again.error().text().c_str());
+    if (!again) {
+      std::fputs("printed:\n", stderr);
+      std::fwrite(printed.data(), 1, printed.size(), stderr);  // NULs included
+      std::fprintf(stderr, "\nerror: %s\n", again.error().text().c_str());
+    }
     check(again.has_value(), "a printed unit parses again");
     const std::string reprinted = print(*again, settings, restore);
     const std::string other_printed = print(*unit, other, restore);
