@@ -1,6 +1,7 @@
 # Thin wrapper over CMake. `make run` installs the dependencies, builds and
 # optimizes the example pack; `make test` installs, builds Release and a
-# sanitizer Debug build, and runs every test in both.
+# sanitizer Debug build, and runs every test in both; `make bench` runs the
+# whole-pack benchmark.
 JOBS ?= $(shell nproc)
 RELEASE_DIR ?= build/release
 ASAN_DIR ?= build/asan
@@ -30,6 +31,11 @@ test-asan: build-asan
 	  ctest --test-dir $(ASAN_DIR) -j $(JOBS) --output-on-failure --no-tests=error
 
 test: test-release test-asan
+
+# Whole-pack benchmark against zip, advzip, zopflipng, pngquant, oggenc and jq
+# (bench/run --help); for instance make bench BENCH_ARGS="--small --scaling".
+bench: build
+	bench/run $(BENCH_ARGS)
 
 clean:
 	rm -rf build
