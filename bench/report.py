@@ -88,6 +88,20 @@ def read_time(times, step):
         field("Maximum resident set size (kbytes)") / 1024, status
 
 
+def marrowkit_statuses(log):
+    """(share, status) -> file count, from Marrowkit's per-file log lines;
+    quantization qualities are left out, so that those statuses add up."""
+    counts = {}
+    if log.exists():
+        for line in log.read_text(errors="replace").splitlines():
+            match = re.fullmatch(r"[>!] ((?:assets|data)/\S+|pack\.\w+): (.+)", line)
+            if match:
+                status = re.sub(r"\d+% quality", "N% quality", match.group(2))
+                key = (share_of(match.group(1)), status)
+                counts[key] = counts.get(key, 0) + 1
+    return counts
+
+
 def key_values(path):
     values = {}
     if path.exists():
@@ -158,6 +172,14 @@ def main():
             speedup = one[0] / wall if one and status == 0 and wall else None
             print(f"{n:>8} {wall:>8.1f} {cpu:>8.1f} {peak:>8.0f} "
                   + (f"{speedup:>9.2f} {speedup / n:>10.2f}" if speedup else f"{'FAILED' if status else '':>9}"))
+
+    for step, label in (("mk-default", "default options"), ("mk-lossless", "lossless options")):
+        counts = marrowkit_statuses(run / "logs" / f"{step}.log")
+        if counts:
+            print()
+            print(f"Marrowkit's file statuses, {label}:")
+            for (share, status), n in sorted(counts.items()):
+                print(f"  {share:9} {n:>6}  {status}")
 
     if (run / "checks.txt").exists():
         print()
