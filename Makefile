@@ -1,7 +1,6 @@
 # Thin wrapper over CMake. `make run` installs the dependencies, builds and
 # optimizes the example pack; `make test` installs, builds Release and a
-# sanitizer Debug build, and runs every test in both; `make bench` runs the
-# whole-pack benchmark.
+# sanitizer Debug build, and runs every test in both.
 JOBS ?= $(shell nproc)
 RELEASE_DIR ?= build/release
 ASAN_DIR ?= build/asan
