@@ -46,21 +46,34 @@ char32_t decode(std::string_view sequence) {
     case 3:
       return (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 | (byte(2) & 0x3F);
     default:
-      return (char32_t{byte(0)} & 0x07) << 18 | (char32_t{byte(1)} & 0x3F) << 12 |
-             (char32_t{byte(2)} & 0x3F) << 6 | (byte(3) & 0x3F);
+      return (char32_t{byte(0)} & 0x07) << 18 | (char32_t{byte(1)} & 0x3F) << 12 | (char32_t{byte(2)} & 0x3F) << 6 |
+             (byte(3) & 0x3F);
   }
 }
 
 void append_escaped_char(std::string& out, std::string_view sequence) {
   const char32_t c = decode(sequence);
   switch (c) {
-    case U'\0': out += "\\0"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\\': out += "\\\\"; return;
-    case U'"': out += "\\\""; return;
-    default: break;
+    case U'\0':
+      out += "\\0";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'\\':
+      out += "\\\\";
+      return;
+    case U'"':
+      out += "\\\"";
+      return;
+    default:
+      break;
   }
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
     char buffer[16];
@@ -119,8 +132,7 @@ std::expected<CommandLine, CommandLineError> parse_command_line(std::span<const 
       const std::optional<FlagId> id = find_long(name);
       if (!id) return std::unexpected(unrecognized(name));
       if (equals != std::string_view::npos) {
-        return std::unexpected(
-            CommandLineError{"Option '" + std::string(name) + "' does not take an argument"});
+        return std::unexpected(CommandLineError{"Option '" + std::string(name) + "' does not take an argument"});
       }
       ++given[*id];
     } else {
@@ -140,8 +152,8 @@ std::expected<CommandLine, CommandLineError> parse_command_line(std::span<const 
 
   for (std::size_t id = 0; id < kFlagCount; ++id) {
     if (given[id] > 1) {
-      return std::unexpected(CommandLineError{
-          "Option '" + std::string(kFlagTable[id].long_name) + "' given more than once"});
+      return std::unexpected(
+          CommandLineError{"Option '" + std::string(kFlagTable[id].long_name) + "' given more than once"});
     }
     result.present[id] = given[id] == 1;
   }

@@ -26,8 +26,7 @@ struct FlagEntry {
 enum FlagId : std::size_t { kHelp, kVersion, kEmoji, kNoEmoji, kColor, kNoColor, kFlagCount };
 
 inline constexpr std::array<FlagEntry, kFlagCount> kFlagTable{{
-    {'h', "help",
-     "Prints information about the command line arguments accepted by this application and exits"},
+    {'h', "help", "Prints information about the command line arguments accepted by this application and exits"},
     {'v', "version", "Prints version and copyright information of the application, then exits"},
     {'\0', "emoji",
      "Always enable emojis in status messages. This is equivalent to setting the MARROWKIT_EMOJI "
@@ -49,7 +48,9 @@ struct CommandLine {
   // The free arguments, in order; only the first one is used.
   std::vector<std::string> free;
 
-  bool has(FlagId id) const { return present[id]; }
+  bool has(FlagId id) const {
+    return present[id];
+  }
 };
 
 struct CommandLineError {

@@ -12,6 +12,8 @@ std::optional<std::string> process_env(const std::string& name) {
   return std::string(value);
 }
 
-bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+bool is_terminal(int fd) {
+  return ::isatty(fd) == 1;
+}
 
 }  // namespace marrowkit::cli

@@ -1,21 +1,13 @@
 #include "cli/fd_write.h"
 
-#include <unistd.h>
+#include <cstdint>
 
-#include <cerrno>
+#include "src/util/file_io.h"
 
 namespace marrowkit::cli {
 
 void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (written == 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  (void)marrowkit::write_all(fd, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace marrowkit::cli

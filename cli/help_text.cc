@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "src/build_config.h"
+#include "src/util/build_config.h"
 
 namespace marrowkit::cli {
 namespace {
@@ -42,7 +42,9 @@ std::size_t char_count(std::string_view text) {
 
 }  // namespace
 
-std::string_view build_platform() { return MARROWKIT_ARCH MARROWKIT_OS MARROWKIT_LIBC; }
+std::string_view build_platform() {
+  return MARROWKIT_ARCH MARROWKIT_OS MARROWKIT_LIBC;
+}
 
 std::string banner_text(bool long_notice) {
   std::string text = "Marrowkit v" MARROWKIT_BUILD_VERSION " (release, 2023-06-25) for ";
@@ -52,16 +54,17 @@ std::string banner_text(bool long_notice) {
       "Minecraft resource and data pack optimizer (CLI)\n"
       "\n"
       "Copyright (C) 2026 The Marrowkit authors\n";
-  text += long_notice
-              ? "This program is free software: you can redistribute it and/or modify it under the "
-                "terms of the GNU General Public License as published by the Free Software "
-                "Foundation, either version 3 of the License, or (at your option) any later "
-                "version. It comes with ABSOLUTELY NO WARRANTY.\n"
-              : "Licensed under the GNU GPL, version 3 or later. Run with -v for details\n";
+  text += long_notice ? "This program is free software: you can redistribute it and/or modify it under the "
+                        "terms of the GNU General Public License as published by the Free Software "
+                        "Foundation, either version 3 of the License, or (at your option) any later "
+                        "version. It comes with ABSOLUTELY NO WARRANTY.\n"
+                      : "Licensed under the GNU GPL, version 3 or later. Run with -v for details\n";
   return text;
 }
 
-void print_banner(bool long_notice) { std::fputs(banner_text(long_notice).c_str(), stdout); }
+void print_banner(bool long_notice) {
+  std::fputs(banner_text(long_notice).c_str(), stdout);
+}
 
 std::string help_row(char short_name, std::string_view long_name, std::string_view help) {
   std::string row = "    ";

@@ -36,12 +36,10 @@ void warn(std::string& warnings, std::string_view what, std::string_view why = "
 }  // namespace
 
 std::optional<LevelFilter> parse_level_filter(std::string_view text) {
-  static constexpr std::array<std::string_view, 6> kNames{"off",   "error", "warn",
-                                                          "info",  "debug", "trace"};
+  static constexpr std::array<std::string_view, 6> kNames{"off", "error", "warn", "info", "debug", "trace"};
   for (std::size_t i = 0; i < kNames.size(); ++i) {
-    const bool equal = std::ranges::equal(text, kNames[i], [](char a, char b) {
-      return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
+    const bool equal = std::ranges::equal(
+        text, kNames[i], [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     if (equal) return static_cast<LevelFilter>(i);
   }
   return std::nullopt;

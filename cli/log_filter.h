@@ -53,7 +53,9 @@ class LogFilter {
   // The most verbose level that any directive lets through.
   LevelFilter max_level() const;
 
-  const std::vector<Directive>& directives() const { return directives_; }
+  const std::vector<Directive>& directives() const {
+    return directives_;
+  }
 
  private:
   std::vector<Directive> directives_;

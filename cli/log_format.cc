@@ -7,11 +7,16 @@ constexpr std::string_view kReset = "\x1b[0m";
 
 std::string_view colour_sequence(logging::Level level) {
   switch (level) {
-    case logging::Level::kError: return "\x1b[1m\x1b[31m";  // bold red
-    case logging::Level::kWarn: return "\x1b[33m";
-    case logging::Level::kInfo: return "\x1b[36m";
-    case logging::Level::kDebug: return "\x1b[32m";
-    case logging::Level::kTrace: return "\x1b[37m";
+    case logging::Level::kError:
+      return "\x1b[1m\x1b[31m";  // bold red
+    case logging::Level::kWarn:
+      return "\x1b[33m";
+    case logging::Level::kInfo:
+      return "\x1b[36m";
+    case logging::Level::kDebug:
+      return "\x1b[32m";
+    case logging::Level::kTrace:
+      return "\x1b[37m";
   }
   return "";
 }
@@ -20,11 +25,16 @@ std::string_view colour_sequence(logging::Level level) {
 
 std::string_view level_marker(logging::Level level, bool emoji) {
   switch (level) {
-    case logging::Level::kError: return emoji ? "\u274C" : "!";
-    case logging::Level::kWarn: return emoji ? "\u26A1" : "*";
-    case logging::Level::kInfo: return emoji ? "\U0001F537" : "-";
-    case logging::Level::kDebug: return emoji ? "\U0001F340" : "#";
-    case logging::Level::kTrace: return emoji ? "\U0001F3C1" : ">";
+    case logging::Level::kError:
+      return emoji ? "\u274C" : "!";
+    case logging::Level::kWarn:
+      return emoji ? "\u26A1" : "*";
+    case logging::Level::kInfo:
+      return emoji ? "\U0001F537" : "-";
+    case logging::Level::kDebug:
+      return emoji ? "\U0001F340" : "#";
+    case logging::Level::kTrace:
+      return emoji ? "\U0001F3C1" : ">";
   }
   return "?";
 }

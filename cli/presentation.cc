@@ -8,8 +8,7 @@ namespace {
 
 // The verdict of the first defined variable among the two "show" variables
 // and the "no" variable, or nullopt when none is defined.
-std::optional<bool> explicit_choice(const EnvLookup& env, const char* own, const char* generic,
-                                    const char* negative) {
+std::optional<bool> explicit_choice(const EnvLookup& env, const char* own, const char* generic, const char* negative) {
   for (const char* name : {own, generic}) {
     if (std::optional<std::string> value = env(name)) return *value == "show";
   }

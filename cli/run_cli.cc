@@ -13,8 +13,8 @@
 #include "cli/help_text.h"
 #include "cli/logger.h"
 #include "cli/presentation.h"
-#include "cli/standard_descriptors.h"
 #include "cli/run_with_options.h"
+#include "cli/standard_descriptors.h"
 #include "logging/log.h"
 
 namespace marrowkit::cli {
@@ -43,9 +43,8 @@ int run_cli(TerminalTitle title, std::span<const std::string> args) {
   std::expected<CommandLine, CommandLineError> command_line = parse_command_line(args);
   if (!command_line) {
     init_logger(emoji, colour);
-    logging::log(logging::Level::kError, kTarget, [&] {
-      return command_line.error().text + "\nRun marrowkit -h to see command line argument help";
-    });
+    logging::log(logging::Level::kError, kTarget,
+                 [&] { return command_line.error().text + "\nRun marrowkit -h to see command line argument help"; });
     return kExitBadCommandLine;
   }
   if (command_line->has(kHelp)) {

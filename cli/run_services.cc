@@ -1,6 +1,6 @@
-#include "cli/run_with_options.h"
-
 #include <unistd.h>
+
+#include "cli/run_with_options.h"
 
 namespace marrowkit::cli {
 

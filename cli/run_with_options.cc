@@ -40,8 +40,8 @@ std::string processing_error_message(const ProcessingError& error) {
         "\nAnother error message with more information was emitted before. You might need to "
         "scroll up to see it.";
   }
-  message += "\nThese troubleshooting instructions might be useful: " +
-             help_link("Troubleshooting-pack-processing-errors");
+  message +=
+      "\nThese troubleshooting instructions might be useful: " + help_link("Troubleshooting-pack-processing-errors");
   return message;
 }
 
@@ -62,15 +62,14 @@ Outcome process(PressleOptions options, TerminalTitle title, const RunServices& 
   title.next_phase();
   title.apply();
   {
-    std::jthread processing([&outcome, &services, sender = std::move(channel.first),
-                             options = std::move(options)]() mutable {
-      try {
-        outcome.result.emplace(
-            services.run(std::move(options), std::optional<StatusSender>(std::move(sender))));
-      } catch (...) {
-        outcome.fault = std::current_exception();
-      }
-    });
+    std::jthread processing(
+        [&outcome, &services, sender = std::move(channel.first), options = std::move(options)]() mutable {
+          try {
+            outcome.result.emplace(services.run(std::move(options), std::optional<StatusSender>(std::move(sender))));
+          } catch (...) {
+            outcome.fault = std::current_exception();
+          }
+        });
     try {
       outcome.counts = status_task(std::move(channel.second), std::move(title), *services.clock);
     } catch (...) {
@@ -93,8 +92,8 @@ int run_with_options(OptionsSource source, TerminalTitle title, const RunService
   }
   std::expected<PressleOptions, OptionsError> options = services.parse_options(*text);
   if (!options) {
-    log_text(Level::kError, "An error occurred while parsing the options file from " + display +
-                                ": " + options.error().text());
+    log_text(Level::kError,
+             "An error occurred while parsing the options file from " + display + ": " + options.error().text());
     return kExitOptionsInvalid;
   }
   log_text(Level::kInfo, "Options read. Processing pack...");

@@ -29,8 +29,8 @@ inline constexpr int kExitOptionsInvalid = 3;
 inline constexpr int kExitProcessingFailed = 128;
 
 using OptionsParser = std::function<std::expected<PressleOptions, OptionsError>(std::string_view text)>;
-using RunFunction = std::function<std::expected<void, ProcessingError>(
-    PressleOptions options, std::optional<StatusSender> status_sender)>;
+using RunFunction = std::function<std::expected<void, ProcessingError>(PressleOptions options,
+                                                                       std::optional<StatusSender> status_sender)>;
 
 // What a run depends on beyond its options source. The program uses
 // default_run_services(); tests put stand-ins in.

@@ -5,7 +5,9 @@ namespace {
 
 class SteadyStatusClock final : public StatusClock {
  public:
-  TimePoint now() override { return std::chrono::steady_clock::now(); }
+  TimePoint now() override {
+    return std::chrono::steady_clock::now();
+  }
   StatusChannel::Received receive_until(StatusReceiver& receiver, TimePoint deadline) override {
     return receiver.receive_until(deadline);
   }

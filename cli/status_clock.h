@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "src/status_notification.h"
+#include "src/driver/status_notification.h"
 
 namespace marrowkit::cli {
 

@@ -58,7 +58,9 @@ class StatusLoop {
   }
 
  private:
-  void rearm() { deadline_ = clock_.now() + 1s; }
+  void rearm() {
+    deadline_ = clock_.now() + 1s;
+  }
 
   void turn_spinner() {
     title_.spin();
@@ -72,9 +74,7 @@ class StatusLoop {
 
   void handle(const PackFileProcessed& file) {
     const Level level = file.error ? Level::kError : file.skipped ? Level::kWarn : Level::kTrace;
-    logging::log(level, kTarget, [&] {
-      return file.path + ": " + (file.error ? *file.error : file.status);
-    });
+    logging::log(level, kTarget, [&] { return file.path + ": " + (file.error ? *file.error : file.status); });
     ++counts_.pack_files;
     if (!file.skipped) ++counts_.stored_pack_files;
     turn_spinner();

@@ -11,7 +11,7 @@
 
 #include "cli/status_clock.h"
 #include "cli/terminal_title.h"
-#include "src/status_notification.h"
+#include "src/driver/status_notification.h"
 
 namespace marrowkit::cli {
 

@@ -48,9 +48,13 @@ TerminalTitle TerminalTitle::create() {
 TerminalTitle::TerminalTitle(TitleChannel channel, int stdout_fd, int stderr_fd)
     : channel_(channel), stdout_fd_(stdout_fd), stderr_fd_(stderr_fd) {}
 
-void TerminalTitle::spin() { index_ = kAfterSpin[index_]; }
+void TerminalTitle::spin() {
+  index_ = kAfterSpin[index_];
+}
 
-void TerminalTitle::next_phase() { index_ = kAfterNextPhase[index_]; }
+void TerminalTitle::next_phase() {
+  index_ = kAfterNextPhase[index_];
+}
 
 void TerminalTitle::apply() const {
   if (channel_ == TitleChannel::kConsoleApi) return;

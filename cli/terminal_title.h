@@ -64,9 +64,15 @@ class TerminalTitle {
   TerminalTitle(const TerminalTitle&) = delete;
   TerminalTitle& operator=(const TerminalTitle&) = delete;
 
-  std::uint8_t index() const { return index_; }
-  std::string_view text() const { return kTitles[index_]; }
-  TitleChannel channel() const { return channel_; }
+  std::uint8_t index() const {
+    return index_;
+  }
+  std::string_view text() const {
+    return kTitles[index_];
+  }
+  TitleChannel channel() const {
+    return channel_;
+  }
 
   // Next spinner or blink state; the product name does not spin. Shows
   // nothing: the caller applies afterwards.

@@ -1,6 +1,8 @@
 # Every external library comes from a Debian package.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# libimagequant runs on OpenMP; the PNG kind sets its thread count per thread.
+find_package(OpenMP REQUIRED COMPONENTS CXX)
 
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
@@ -10,6 +12,7 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisenc vorbisfile)
 pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 

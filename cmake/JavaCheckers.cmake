@@ -1,14 +1,21 @@
 # Small Java programs that tests run to check our output the way the game
-# reads it (java.util.zip, java.util.Properties). Every tests/java/*.java
-# file in the tree is compiled into one classes directory.
+# reads it (java.util.zip, java.util.Properties), compiled into one classes
+# directory.
 find_program(MARROWKIT_JAVAC javac)
 find_program(MARROWKIT_JAVA java)
 set(MARROWKIT_JAVA_CLASSES_DIR "${PROJECT_BINARY_DIR}/java-classes")
+# The java command the tests run; empty without a runtime, which makes the
+# tests that need one fail (scripts/install-deps installs a JDK).
+set(MARROWKIT_JAVA_COMMAND "")
+if(MARROWKIT_JAVA)
+  set(MARROWKIT_JAVA_COMMAND "${MARROWKIT_JAVA}")
+endif()
 
-file(GLOB_RECURSE marrowkit_java_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/*.java")
-list(FILTER marrowkit_java_sources INCLUDE REGEX "/tests/java/[^/]*\\.java$")
-list(FILTER marrowkit_java_sources EXCLUDE REGEX "^${PROJECT_BINARY_DIR}/")
-if(MARROWKIT_JAVAC AND marrowkit_java_sources)
+set(marrowkit_java_sources
+  ${PROJECT_SOURCE_DIR}/src/pack_file/properties_file/tests/java/MarrowkitPropertiesLoadChecker.java
+  ${PROJECT_SOURCE_DIR}/src/pressle_zip/tests/java/PressleZipEntryDigests.java
+  ${PROJECT_SOURCE_DIR}/src/pressle_zip/tests/java/PressleZipEntryReader.java)
+if(MARROWKIT_JAVAC)
   set(stamp "${MARROWKIT_JAVA_CLASSES_DIR}/.stamp")
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${MARROWKIT_JAVA_CLASSES_DIR}

@@ -1,33 +1,16 @@
-# marrowkit_sources(<var> <dir>): the library sources below <dir>, tests and
-# benchmarks left out.
-function(marrowkit_sources var dir)
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cc")
-  list(FILTER all EXCLUDE REGEX "/(tests|benchmarks)/")
-  set(${var} ${all} PARENT_SCOPE)
-endfunction()
-
 # marrowkit_test_binary(<name> SOURCES <files...> LIBS <libs...>): one
 # GoogleTest binary, registered with CTest. Every test binary links the
-# shared test helpers (testing/). The older form
-# marrowkit_test_binary(<name> <dir> <libs...>) takes every tests/*.cc
-# below <dir>.
+# shared test helpers (testing/).
 function(marrowkit_test_binary name)
   if(NOT MARROWKIT_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
-  if(arg_SOURCES)
-    set(tests ${arg_SOURCES})
-    set(libs ${arg_LIBS})
-  else()
-    list(GET ARGN 0 dir)
-    list(SUBLIST ARGN 1 -1 libs)
-    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${dir}/*.cc")
-    list(FILTER tests INCLUDE REGEX "/tests/[^/]*\\.cc$")
-    if(NOT tests)
-      return()
-    endif()
+  if(NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "marrowkit_test_binary(${name} SOURCES <files...> LIBS <libs...>)")
   endif()
+  set(tests ${arg_SOURCES})
+  set(libs ${arg_LIBS})
   add_executable(${name} ${tests})
   target_compile_options(${name} PRIVATE ${MARROWKIT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${libs} marrowkit_testing GTest::gtest GTest::gmock GTest::gtest_main)
@@ -35,7 +18,7 @@ function(marrowkit_test_binary name)
     MARROWKIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MARROWKIT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     MARROWKIT_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    MARROWKIT_JAVA="${MARROWKIT_JAVA}"
+    MARROWKIT_JAVA="${MARROWKIT_JAVA_COMMAND}"
     MARROWKIT_JAVA_CLASSES_DIR="${MARROWKIT_JAVA_CLASSES_DIR}")
   add_dependencies(${name} marrowkit_java_checkers)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

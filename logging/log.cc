@@ -20,6 +20,8 @@ bool install_sink(std::unique_ptr<Sink> sink) {
   return false;
 }
 
-Sink* installed_sink() { return g_sink.load(std::memory_order_acquire); }
+Sink* installed_sink() {
+  return g_sink.load(std::memory_order_acquire);
+}
 
 }  // namespace marrowkit::logging

@@ -23,27 +23,20 @@ std::unique_ptr<ByteReader> failing_reader_of(std::string_view bytes) {
   return std::make_unique<PieceByteReader>(bytes, 8192, true);
 }
 
-std::string eio_text() { return IoError::from_errno(EIO).text(); }
-
-std::optional<PackFileItem> ItemStream::next() {
-  if (next_ >= items_.size()) return std::nullopt;
-  return std::move(items_[next_++]);
+std::string eio_text() {
+  return IoError::from_errno(EIO).text();
 }
 
-ItemStream chunked_stream(const Bytes& data, std::size_t chunk_size) {
-  std::vector<PackFileItem> items;
-  for (std::size_t at = 0; at < data.size(); at += chunk_size) {
-    const std::size_t n = std::min(chunk_size, data.size() - at);
-    items.emplace_back(PackFileChunk{"Copied", SharedBytes(Bytes(data.begin() + at, data.begin() + at + n))});
-  }
-  return ItemStream(std::move(items));
+std::string text_of(const SharedBytes& bytes) {
+  const auto span = bytes.span();
+  return std::string(span.begin(), span.end());
 }
 
 std::vector<std::string> items_of(OptimizedPackFile file) {
   std::vector<std::string> items;
   while (auto item = file.optimized_data->next()) {
     if (const auto* chunk = std::get_if<PackFileChunk>(&*item)) {
-      items.push_back(chunk->status + "|" + std::string(chunk->data.as_string_view()));
+      items.push_back(chunk->status + "|" + text_of(chunk->data));
     } else {
       const auto& error = std::get<PackFileError>(*item);
       std::string text = "!";

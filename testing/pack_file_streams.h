@@ -1,7 +1,7 @@
 // Test helpers over byte readers and pack-file streams: a reader that hands
-// out its input in small pieces and may then fail, streams of given items,
-// and a flattening of a stream into strings ("status|data" for a chunk,
-// "!Variant|text" for an error).
+// out its input in small pieces and may then fail, and a flattening of a
+// stream into strings ("status|data" for a chunk, "!Variant|text" for an
+// error).
 #ifndef MARROWKIT_TESTING_PACK_FILE_STREAMS_H_
 #define MARROWKIT_TESTING_PACK_FILE_STREAMS_H_
 
@@ -42,19 +42,8 @@ std::unique_ptr<ByteReader> failing_reader_of(std::string_view bytes);
 // The text of the I/O error that PieceByteReader fails with.
 std::string eio_text();
 
-// A stream that yields the given items in order.
-class ItemStream : public PackFileStream {
- public:
-  explicit ItemStream(std::vector<PackFileItem> items) : items_(std::move(items)) {}
-  std::optional<PackFileItem> next() override;
-
- private:
-  std::vector<PackFileItem> items_;
-  std::size_t next_ = 0;
-};
-
-// A stream of `data` in "Copied" chunks of at most `chunk_size` bytes.
-ItemStream chunked_stream(const Bytes& data, std::size_t chunk_size = 100'000);
+// The bytes as text.
+std::string text_of(const SharedBytes& bytes);
 
 // Every item of the file's stream up to its end.
 std::vector<std::string> items_of(OptimizedPackFile file);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "src/status_notification.h"
+#include "src/driver/status_notification.h"
 
 namespace marrowkit::testing {
 

@@ -21,10 +21,11 @@ TEST(HelpText, BannersCarryTheShortOrTheLongNotice) {
                            "Copyright (C) 2026 The Marrowkit authors\n";
   EXPECT_EQ(banner_text(false), head + "Licensed under the GNU GPL, version 3 or later. Run with -v for details\n");
   EXPECT_EQ(banner_text(true),
-            head + "This program is free software: you can redistribute it and/or modify it under the terms "
-                   "of the GNU General Public License as published by the Free Software Foundation, either "
-                   "version 3 of the License, or (at your option) any later version. It comes with "
-                   "ABSOLUTELY NO WARRANTY.\n");
+            head +
+                "This program is free software: you can redistribute it and/or modify it under the terms "
+                "of the GNU General Public License as published by the Free Software Foundation, either "
+                "version 3 of the License, or (at your option) any later version. It comes with "
+                "ABSOLUTELY NO WARRANTY.\n");
 }
 
 TEST(HelpText, MatchesTheGoldenText) {
@@ -61,8 +62,7 @@ TEST(HelpText, WrapsRowsWithinTheHelpColumn) {
   const std::size_t expected_lines[kFlagCount] = {2, 2, 3, 4, 3, 4};
   for (std::size_t id = 0; id < kFlagCount; ++id) {
     const std::string row = help_row(kFlagTable[id].short_name, kFlagTable[id].long_name, kFlagTable[id].help);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(row.begin(), row.end(), '\n')) + 1, expected_lines[id])
-        << row;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(row.begin(), row.end(), '\n')) + 1, expected_lines[id]) << row;
   }
   // A word that does not fit starts the next line; a flag part reaching
   // the help column puts the whole text on the following lines.

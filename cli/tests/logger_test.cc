@@ -63,7 +63,7 @@ TEST(LogFilter, MatchesTheLongestTargetPrefix) {
       {"", Level::kTrace, "marrowkit", true},
       {"", Level::kError, "ferncrest::png", false},
       {"", Level::kTrace, "marrowkit_cli", true},  // a plain text prefix
-      {"off", Level::kError, "marrowkit", true},    // a bare level leaves named targets alone
+      {"off", Level::kError, "marrowkit", true},   // a bare level leaves named targets alone
       {"off", Level::kError, "sablewren", false},
       {"marrowkit=off", Level::kError, "marrowkit", false},
       {"marrowkit=info", Level::kInfo, "marrowkit", true},

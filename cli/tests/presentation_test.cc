@@ -40,15 +40,22 @@ TEST(PresentationDefaults, FollowTheFirstRuleThatApplies) {
       {"terminal, WT_SESSION only", {{"WT_SESSION", ""}}, true, true, true},
       {"own variable show", {{"MARROWKIT_EMOJI", "show"}, {"MARROWKIT_COLOR", "show"}}, false, true, true},
       {"upper-case SHOW is not show", {{"EMOJI", "SHOW"}, {"COLOR", "SHOW"}}, true, false, false},
-      {"empty value is off", {{"MARROWKIT_EMOJI", ""}, {"MARROWKIT_COLOR", ""}, {"TERM", "xterm"}}, true,
-       false, false},
+      {"empty value is off", {{"MARROWKIT_EMOJI", ""}, {"MARROWKIT_COLOR", ""}, {"TERM", "xterm"}}, true, false, false},
       {"first defined variable decides",
        {{"MARROWKIT_EMOJI", "no"}, {"EMOJI", "show"}, {"MARROWKIT_COLOR", "no"}, {"COLOR", "show"}},
-       false, false, false},
+       false,
+       false,
+       false},
       {"generic variable over the no variable",
-       {{"EMOJI", "show"}, {"NO_EMOJI", "1"}, {"COLOR", "show"}, {"NO_COLOR", "1"}}, false, true, true},
+       {{"EMOJI", "show"}, {"NO_EMOJI", "1"}, {"COLOR", "show"}, {"NO_COLOR", "1"}},
+       false,
+       true,
+       true},
       {"no variables on a terminal",
-       {{"NO_EMOJI", ""}, {"NO_COLOR", ""}, {"TERM", "xterm"}, {"WT_SESSION", "1"}}, true, false, false},
+       {{"NO_EMOJI", ""}, {"NO_COLOR", ""}, {"TERM", "xterm"}, {"WT_SESSION", "1"}},
+       true,
+       false,
+       false},
   };
   for (const DefaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,13 +69,11 @@ TEST(PresentationDefaults, FlagsChangeOnlyWhatGoesAgainstTheDefault) {
     bool default_on, enable, disable, expected;
   };
   const Case cases[] = {
-      {true, false, false, true},  {true, true, false, true},   {true, false, true, false},
-      {true, true, true, false},   {false, false, false, false}, {false, true, false, true},
-      {false, false, true, false}, {false, true, true, true},
+      {true, false, false, true},   {true, true, false, true},  {true, false, true, false},  {true, true, true, false},
+      {false, false, false, false}, {false, true, false, true}, {false, false, true, false}, {false, true, true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(apply_flag_pair(c.default_on, c.enable, c.disable), c.expected)
-        << c.default_on << c.enable << c.disable;
+    EXPECT_EQ(apply_flag_pair(c.default_on, c.enable, c.disable), c.expected) << c.default_on << c.enable << c.disable;
   }
 }
 

@@ -1,12 +1,11 @@
 // The built program, run as a process: command-line handling, the texts on
 // standard output and standard error, environment defaults and exit codes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -137,20 +136,35 @@ TEST(Program, ReadsTheOptionsSourceAndExitsByItsOutcome) {
     std::string err;
   };
   const Case cases[] = {
-      {{"missing.toml"}, "", 2,
+      {{"missing.toml"},
+       "",
+       2,
        "- Reading options from missing.toml...\n! Couldn't read the options file from missing.toml: " + missing + "\n"},
-      {{"--", "-h"}, "", 2, "- Reading options from -h...\n! Couldn't read the options file from -h: " + missing + "\n"},
-      {{"a.toml", "--emoji", "b.toml"}, "", 2,
+      {{"--", "-h"},
+       "",
+       2,
+       "- Reading options from -h...\n! Couldn't read the options file from -h: " + missing + "\n"},
+      {{"a.toml", "--emoji", "b.toml"},
+       "",
+       2,
        "- Reading options from a.toml...\n! Couldn't read the options file from a.toml: " + missing + "\n"},
-      {{"latin1.toml"}, "", 2,
+      {{"latin1.toml"},
+       "",
+       2,
        "- Reading options from latin1.toml...\n! Couldn't read the options file from latin1.toml: stream did not "
        "contain valid UTF-8\n"},
-      {{}, "", 3,
-       "- Reading options from " + stdin_name + stdin_hint + "! An error occurred while parsing the options file from " +
-           stdin_name + ": missing field `pack_directory`\n"},
-      {{"-"}, "", 3,
-       "- Reading options from " + stdin_name + stdin_hint + "! An error occurred while parsing the options file from " +
-           stdin_name + ": missing field `pack_directory`\n"},
+      {{},
+       "",
+       3,
+       "- Reading options from " + stdin_name + stdin_hint +
+           "! An error occurred while parsing the options file from " + stdin_name +
+           ": missing field `pack_directory`\n"},
+      {{"-"},
+       "",
+       3,
+       "- Reading options from " + stdin_name + stdin_hint +
+           "! An error occurred while parsing the options file from " + stdin_name +
+           ": missing field `pack_directory`\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run_program(c.args, {}, dir.path(), c.input);
@@ -194,8 +208,11 @@ TEST(Program, PresentationAndFilterFollowTheEnvironmentAndFlags) {
   };
   const Case cases[] = {
       {{{"TERM", "xterm"}, {"WT_SESSION", "1"}}, {}, "- " + reading + "\n! " + failed + "\n"},
-      {{{"COLOR", "show"}}, {}, "\x1b[0m\x1b[36m- " + reading + "\x1b[0m\n\x1b[0m\x1b[1m\x1b[31m! " + failed + "\x1b[0m\n"},
-      {{}, {"--emoji", "--color"},
+      {{{"COLOR", "show"}},
+       {},
+       "\x1b[0m\x1b[36m- " + reading + "\x1b[0m\n\x1b[0m\x1b[1m\x1b[31m! " + failed + "\x1b[0m\n"},
+      {{},
+       {"--emoji", "--color"},
        "\x1b[0m\x1b[36m\U0001F537 " + reading + "\x1b[0m\n\x1b[0m\x1b[1m\x1b[31m\u274C " + failed + "\x1b[0m\n"},
       {{{"NO_EMOJI", "1"}}, {"--emoji"}, "\U0001F537 " + reading + "\n\u274C " + failed + "\n"},
       {{{"MARROWKIT_EMOJI", "show"}}, {"--emoji", "--no-emoji"}, "- " + reading + "\n! " + failed + "\n"},
@@ -203,7 +220,8 @@ TEST(Program, PresentationAndFilterFollowTheEnvironmentAndFlags) {
       {{{"MARROWKIT_LOG", "marrowkit=off"}}, {}, ""},
       {{{"MARROWKIT_LOG", "marrowkit=error"}}, {}, "! " + failed + "\n"},
       {{{"LOG_FILTER", "marrowkit=error"}}, {}, "! " + failed + "\n"},
-      {{{"MARROWKIT_LOG", "marrowkit=loud"}}, {},
+      {{{"MARROWKIT_LOG", "marrowkit=loud"}},
+       {},
        "warning: invalid logging spec 'loud', ignoring it\n- " + reading + "\n! " + failed + "\n"},
   };
   for (const Case& c : cases) {
@@ -240,8 +258,8 @@ TEST(Program, OptimizesTheExamplePackAndLogsTheSummary) {
   // One line per pack file (Trace or Warn marker) before the summary; the
   // phase lines and the quirk notice are Info lines.
   const std::regex file_line("(^|\n)[>*] ");
-  const auto file_lines = std::distance(std::sregex_iterator(outcome.err.begin(), outcome.err.end(), file_line),
-                                        std::sregex_iterator());
+  const auto file_lines =
+      std::distance(std::sregex_iterator(outcome.err.begin(), outcome.err.end(), file_line), std::sregex_iterator());
   EXPECT_EQ(counts[1].str(), std::to_string(file_lines));
 }
 
@@ -301,15 +319,15 @@ TEST(Program, ShowsTitleEmojiAndColourOnATerminal) {
   const Outcome outcome = run_in_terminal({"m.toml"}, dir.path());
   EXPECT_EQ(outcome.exit_code, 2);
   // The terminal turns each line feed into a carriage return and a line feed.
-  const std::string expected =
-      "\x1b]2;Marrowkit\x07Marrowkit v0.4.0 (release, 2023-06-25) for " + std::string(build_platform()) +
-      "\r\n"
-      "Minecraft resource and data pack optimizer (CLI)\r\n\r\n"
-      "Copyright (C) 2026 The Marrowkit authors\r\n"
-      "Licensed under the GNU GPL, version 3 or later. Run with -v for details\r\n\r\n"
-      "\x1b[0m\x1b[36m\U0001F537 Reading options from m.toml...\x1b[0m\r\n"
-      "\x1b[0m\x1b[1m\x1b[31m\u274C Couldn't read the options file from m.toml: " +
-      IoError::from_errno(ENOENT).text() + "\x1b[0m\r\n";
+  const std::string expected = "\x1b]2;Marrowkit\x07Marrowkit v0.4.0 (release, 2023-06-25) for " +
+                               std::string(build_platform()) +
+                               "\r\n"
+                               "Minecraft resource and data pack optimizer (CLI)\r\n\r\n"
+                               "Copyright (C) 2026 The Marrowkit authors\r\n"
+                               "Licensed under the GNU GPL, version 3 or later. Run with -v for details\r\n\r\n"
+                               "\x1b[0m\x1b[36m\U0001F537 Reading options from m.toml...\x1b[0m\r\n"
+                               "\x1b[0m\x1b[1m\x1b[31m\u274C Couldn't read the options file from m.toml: " +
+                               IoError::from_errno(ENOENT).text() + "\x1b[0m\r\n";
   EXPECT_EQ(outcome.out, expected);
 }
 

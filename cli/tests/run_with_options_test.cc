@@ -1,8 +1,7 @@
 #include "cli/run_with_options.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,7 +41,9 @@ struct Fixture {
   RunServices services(RunFunction run) {
     return RunServices{parser_with_output(dir.path().string() + "/pack.zip"), std::move(run), &clock, stdin_file.fd()};
   }
-  TerminalTitle title() { return TerminalTitle(TitleChannel::kStdoutEscape, title_out.fd(), title_out.fd()); }
+  TerminalTitle title() {
+    return TerminalTitle(TitleChannel::kStdoutEscape, title_out.fd(), title_out.fd());
+  }
 };
 
 std::string numbered(int i) {
@@ -121,7 +122,8 @@ TEST(RunWithOptions, SuccessLogsTheSummaryAtDebug) {
   // The run waits until the test clock has passed 2.005 s.
   std::latch released(1);
   f.clock.schedule(2005ms, [&] { released.count_down(); });
-  RunFunction run = [&](PressleOptions options, std::optional<StatusSender> sender) -> std::expected<void, ProcessingError> {
+  RunFunction run = [&](PressleOptions options,
+                        std::optional<StatusSender> sender) -> std::expected<void, ProcessingError> {
     EXPECT_EQ(options.global_options.output_file_path, output);
     for (int i = 0; i < 10; ++i) {
       const bool skip = i < 2;

@@ -18,7 +18,9 @@ using namespace std::chrono_literals;
 PackFileProcessed file(std::string path, std::string status = "Optimized") {
   return {std::move(path), std::move(status), std::nullopt, false};
 }
-PackFileProcessed skipped(std::string path) { return {std::move(path), "Skipped", std::nullopt, true}; }
+PackFileProcessed skipped(std::string path) {
+  return {std::move(path), "Skipped", std::nullopt, true};
+}
 PackFileProcessed failed(std::string path, std::string error) {
   return {std::move(path), "Error", std::move(error), false};
 }
@@ -87,8 +89,7 @@ TEST(StatusTask, TurnsTheSpinnerOncePerSecondOfSilenceAndAfterEachFile) {
       {"3.5 s of silence", {{}, {{3500ms, std::nullopt}}}, {spin1, spin2, spin3}},
       {"a file re-arms the timer", {{}, {{500ms, file("a.json")}, {1200ms, std::nullopt}}}, {spin1}},
       {"a second after the file", {{}, {{500ms, file("a.json")}, {1600ms, std::nullopt}}}, {spin1, spin2}},
-      {"a notice does not re-arm it",
-       {{}, {{500ms, Notice{"n"}}, {1200ms, std::nullopt}}}, {spin1}},
+      {"a notice does not re-arm it", {{}, {{500ms, Notice{"n"}}, {1200ms, std::nullopt}}}, {spin1}},
       {"finishing blinks once a second",
        {{ZipFinishStarted{}}, {{2500ms, std::nullopt}}},
        {"Marrowkit - Finishing [ ]", "Marrowkit - Finishing [\xC2\xB7]", "Marrowkit - Finishing [ ]"}},

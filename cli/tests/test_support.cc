@@ -45,7 +45,9 @@ MemoryFile::MemoryFile(std::string_view content) : fd_(::memfd_create("marrowkit
   ::lseek(fd_, 0, SEEK_SET);
 }
 
-MemoryFile::~MemoryFile() { ::close(fd_); }
+MemoryFile::~MemoryFile() {
+  ::close(fd_);
+}
 
 std::string MemoryFile::content() const {
   std::string text;
@@ -67,7 +69,9 @@ LogCapture::LogCapture(LogStyle style, std::string_view directives) {
   forwarding_sink().current.store(logger_.get());
 }
 
-LogCapture::~LogCapture() { forwarding_sink().current.store(nullptr); }
+LogCapture::~LogCapture() {
+  forwarding_sink().current.store(nullptr);
+}
 
 StatusClock::TimePoint TestClock::now() {
   std::lock_guard lock(mutex_);
@@ -77,8 +81,7 @@ StatusClock::TimePoint TestClock::now() {
 void TestClock::schedule(std::chrono::milliseconds at, std::function<void()> action) {
   std::lock_guard lock(mutex_);
   actions_.emplace_back(start() + at, std::move(action));
-  std::stable_sort(actions_.begin(), actions_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(actions_.begin(), actions_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 StatusChannel::Received TestClock::receive_until(StatusReceiver& receiver, TimePoint deadline) {

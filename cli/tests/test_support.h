@@ -30,7 +30,9 @@ class MemoryFile {
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const {
+    return fd_;
+  }
   // Everything written so far.
   std::string content() const;
 
@@ -47,7 +49,9 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  std::string text() const { return file_.content(); }
+  std::string text() const {
+    return file_.content();
+  }
 
  private:
   MemoryFile file_;
@@ -67,7 +71,9 @@ class TestClock final : public StatusClock {
   // Runs `action` (sending, closing) when the clock reaches `at` after the start.
   void schedule(std::chrono::milliseconds at, std::function<void()> action);
 
-  static TimePoint start() { return TimePoint{} + std::chrono::hours(1); }
+  static TimePoint start() {
+    return TimePoint{} + std::chrono::hours(1);
+  }
 
  private:
   std::mutex mutex_;

@@ -25,7 +25,7 @@ std::vector<std::string> pack_paths() {
       "docs/readme_%.txt",
   };
   std::vector<std::string> paths;
-  for (int i = 0; paths.size() < 10'000; ++i) {
+  for (std::size_t i = 0; paths.size() < 10'000; ++i) {
     std::string path = shapes[i % std::size(shapes)];
     path.replace(path.find('%'), 1, std::to_string(i));
     paths.push_back(std::move(path));

@@ -42,7 +42,7 @@ const std::filesystem::path& bench_pack() {
   static const testing::TempDir dir;
   static const std::filesystem::path root = [] {
     for (int i = 0; i < kModels; ++i) {
-      dir.write("pack/assets/bench/models/block/m" + std::to_string(i) + ".json", model_text(i));
+      dir.write("pack/assets/bench/models/block/m" + std::to_string(i) + ".json", model_text(static_cast<unsigned>(i)));
     }
     std::mt19937 random(7);
     for (int i = 0; i < kTables; ++i) {

@@ -28,8 +28,10 @@ std::vector<std::vector<std::uint8_t>> load_corpus() {
   }
   std::string model = "{\n  \"parent\": \"block/block\",\n  \"elements\": [\n";
   for (int i = 0; i < 2000; ++i) {
-    model += "    {\"from\": [0, 0.5, " + std::to_string(i % 16) + "], \"to\": [16, 15.75, 16],\n"
-             "     \"faces\": {\"north\": {\"uv\": [0, 0, 16, 16], \"texture\": \"#side\", \"cullface\": \"north\"}}},\n";
+    model +=
+        "    {\"from\": [0, 0.5, " + std::to_string(i % 16) +
+        "], \"to\": [16, 15.75, 16],\n"
+        "     \"faces\": {\"north\": {\"uv\": [0, 0, 16, 16], \"texture\": \"#side\", \"cullface\": \"north\"}}},\n";
   }
   model += "    {}\n  ]\n}\n";
   files.emplace_back(model.begin(), model.end());
@@ -61,8 +63,12 @@ void minify(benchmark::State& state, JsonSyntax syntax) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-void BM_MinifyStrict(benchmark::State& state) { minify(state, JsonSyntax::kStrict); }
-void BM_MinifyWithComments(benchmark::State& state) { minify(state, JsonSyntax::kWithComments); }
+void BM_MinifyStrict(benchmark::State& state) {
+  minify(state, JsonSyntax::kStrict);
+}
+void BM_MinifyWithComments(benchmark::State& state) {
+  minify(state, JsonSyntax::kWithComments);
+}
 BENCHMARK(BM_MinifyStrict)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinifyWithComments)->Unit(benchmark::kMillisecond);
 

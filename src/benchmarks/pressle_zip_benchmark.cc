@@ -15,7 +15,8 @@
 
 #include "src/benchmarks/thread_counts.h"
 #include "src/pressle_zip/pressle_zip.h"
-#include "testing/pack_file_streams.h"
+#include "src/util/shared_bytes.h"
+#include "testing/chunk_list.h"
 
 namespace marrowkit {
 namespace {
@@ -40,22 +41,23 @@ void run_add_file(benchmark::State& state, const std::vector<SharedBytes>& entri
   std::uint64_t bytes = 0;
   for (const auto& entry : entries) bytes += entry.size();
   for (auto _ : state) {
-    auto zip = std::move(*PressleZip::create({.spool_buffers_size = std::uint64_t{1} << 30,
-                                              .zopfli_iterations = iterations}));
+    auto zip =
+        std::move(*PressleZip::create({.spool_buffers_size = std::uint64_t{1} << 30, .zopfli_iterations = iterations}));
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
       workers.emplace_back([&] {
         for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) {
-          testing::ItemStream stream({PackFileChunk{"Minified", entries[i]}});
+          testing::ChunkList stream({entries[i].span()});
           if (!zip->add_file("entry/" + std::to_string(i), stream, false, entries[i].size())) std::abort();
         }
       });
     }
     for (auto& worker : workers) worker.join();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * entries.size()));
+  const auto runs = static_cast<std::uint64_t>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(runs * bytes));
+  state.SetItemsProcessed(static_cast<std::int64_t>(runs * entries.size()));
 }
 
 void BM_AddFileManySmall(benchmark::State& state) {

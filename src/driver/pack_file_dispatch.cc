@@ -2,66 +2,56 @@
 
 #include <string>
 
+#include "src/pack_file/audio_file/audio_file.h"
 #include "src/pack_file/command_function_file/command_function_file.h"
 #include "src/pack_file/json_file/json_file.h"
 #include "src/pack_file/legacy_lang_file/legacy_lang_file.h"
 #include "src/pack_file/passthrough_file.h"
+#include "src/pack_file/png_file/png_file.h"
 #include "src/pack_file/properties_file/properties_file.h"
-#include "src/pack_file/temporary_stand_in_file.h"
+#include "src/pack_file/shader_file/shader_file.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
 namespace {
 
-enum class Row {
-  kJson,
-  kAudio,
-  kPng,
-  kProperties,
-  kShader,
-  kLegacyLanguage,
-  kPassthrough,
-  kCommandFunction,
-  kCustom,
-};
-
-Row row_of(AssetType type) {
-  const int index = index_of(type);
-  if (index <= index_of(AssetType::kGenericJsonWithComments)) return Row::kJson;
-  if (index <= index_of(AssetType::kGenericAudio)) return Row::kAudio;
-  if (index <= index_of(AssetType::kGenericTexture)) return Row::kPng;
-  if (type == AssetType::kGenericProperties) return Row::kProperties;
-  if (index <= index_of(AssetType::kTranslationUnitSegment)) return Row::kShader;
-  if (type == AssetType::kLegacyLanguageFile) return Row::kLegacyLanguage;
-  if (index <= index_of(AssetType::kNbtStructure)) return Row::kPassthrough;
-  if (type == AssetType::kCommandFunction) return Row::kCommandFunction;
-  return Row::kCustom;
+// Builds `Kind` over the opened file and returns what its process()
+// returns.
+template <typename Kind, typename Options>
+OptimizedPackFile build(OpenedFile& file, AssetType type, const Options& options) {
+  return Kind(PackFileInput<Options>{
+                  .reader = std::move(file.reader),
+                  .size_hint = file.size_hint,
+                  .asset_type = type,
+                  .options = options,
+              })
+      .process();
 }
 
 }  // namespace
 
 bool asset_type_accepts(AssetType type, const Candidate& candidate) {
-  switch (row_of(type)) {
-    case Row::kJson:
+  if (type == AssetType::kCustom) {
+    const auto* custom = std::get_if<CustomFileOptions>(&candidate);
+    return custom != nullptr && custom->force_include;
+  }
+  switch (asset_type_kind(type)) {
+    case PackFileKind::kJson:
       return std::holds_alternative<JsonFileOptions>(candidate);
-    case Row::kAudio:
+    case PackFileKind::kAudio:
       return std::holds_alternative<AudioFileOptions>(candidate);
-    case Row::kPng:
+    case PackFileKind::kPng:
       return std::holds_alternative<PngFileOptions>(candidate);
-    case Row::kProperties:
+    case PackFileKind::kProperties:
       return std::holds_alternative<PropertiesFileOptions>(candidate);
-    case Row::kShader:
+    case PackFileKind::kShader:
       return std::holds_alternative<ShaderFileOptions>(candidate);
-    case Row::kLegacyLanguage:
+    case PackFileKind::kLegacyLanguage:
       return std::holds_alternative<LegacyLanguageFileOptions>(candidate);
-    case Row::kPassthrough:
-      return std::holds_alternative<PassthroughFileOptions>(candidate);
-    case Row::kCommandFunction:
+    case PackFileKind::kCommandFunction:
       return std::holds_alternative<CommandFunctionFileOptions>(candidate);
-    case Row::kCustom: {
-      const auto* custom = std::get_if<CustomFileOptions>(&candidate);
-      return custom != nullptr && custom->force_include;
-    }
+    case PackFileKind::kPassthrough:
+      return std::holds_alternative<PassthroughFileOptions>(candidate);
   }
   return false;
 }
@@ -78,26 +68,26 @@ OptimizedPackFile process_with_kind(AssetType type, const Candidate& candidate, 
     internal_error("Dispatching a pack file to a kind that does not accept its options: " +
                    std::string(asset_type_name(type)));
   }
-  switch (row_of(type)) {
-    case Row::kJson:
-      return JsonFile(std::move(file.reader), file.size_hint, type, std::get<JsonFileOptions>(candidate)).process();
-    case Row::kAudio:
-    case Row::kPng:
-      return TemporaryStandInFile(std::move(file), /*is_compressed=*/true).process();
-    case Row::kProperties:
-      return PropertiesFile(std::move(file.reader), file.size_hint, std::get<PropertiesFileOptions>(candidate))
-          .process();
-    case Row::kShader:
-      return TemporaryStandInFile(std::move(file), /*is_compressed=*/false).process();
-    case Row::kLegacyLanguage:
-      return LegacyLanguageFile(std::move(file.reader), std::get<LegacyLanguageFileOptions>(candidate)).process();
-    case Row::kPassthrough:
-    case Row::kCustom:
-      return PassthroughFile(std::move(file), type).process();
-    case Row::kCommandFunction:
-      return CommandFunctionFile(std::move(file.reader), std::get<CommandFunctionFileOptions>(candidate)).process();
+  switch (asset_type_kind(type)) {
+    case PackFileKind::kJson:
+      return build<JsonFile>(file, type, std::get<JsonFileOptions>(candidate));
+    case PackFileKind::kAudio:
+      return build<AudioFile>(file, type, std::get<AudioFileOptions>(candidate));
+    case PackFileKind::kPng:
+      return build<PngFile>(file, type, std::get<PngFileOptions>(candidate));
+    case PackFileKind::kProperties:
+      return build<PropertiesFile>(file, type, std::get<PropertiesFileOptions>(candidate));
+    case PackFileKind::kShader:
+      return build<ShaderFile>(file, type, std::get<ShaderFileOptions>(candidate));
+    case PackFileKind::kLegacyLanguage:
+      return build<LegacyLanguageFile>(file, type, std::get<LegacyLanguageFileOptions>(candidate));
+    case PackFileKind::kCommandFunction:
+      return build<CommandFunctionFile>(file, type, std::get<CommandFunctionFileOptions>(candidate));
+    case PackFileKind::kPassthrough:
+      // Custom files too: their record only said to take them.
+      return build<PassthroughFile>(file, type, PassthroughFileOptions{});
   }
-  internal_error("Unknown dispatch row");
+  internal_error("Unknown pack-file kind");
 }
 
 }  // namespace marrowkit

@@ -1,17 +1,11 @@
-// The dispatch table of pack files: which candidate each asset type
-// accepts, and the pack-file kind that an accepting asset type hands the
-// opened file to. Dispatch is static: every row names the kind it builds.
-//
-//   asset types                      accepted candidate            kind
-//   MinecraftMetadata .. GenericJsonWithComments   JsonFileOptions  JSON
-//   GenericOggVorbisAudio, GenericAudio            AudioFileOptions audio
-//   PackIcon .. GenericTexture                     PngFileOptions   PNG
-//   GenericProperties                  PropertiesFileOptions       properties
-//   VertexShader .. TranslationUnitSegment         ShaderFileOptions shader
-//   LegacyLanguageFile             LegacyLanguageFileOptions       legacy language
-//   TrueTypeFont .. NbtStructure       PassthroughFileOptions      passthrough
-//   CommandFunction               CommandFunctionFileOptions       command function
-//   Custom               CustomFileOptions with force_include     passthrough
+// The dispatch of pack files: which candidate each asset type accepts,
+// and the pack-file kind that an accepting asset type hands the opened file
+// to. Both follow from the kind column of the asset-type table
+// (asset_type_kind): a type accepts the options record of its kind, the
+// passthrough kind the PassthroughFileOptions marker, except Custom, which
+// accepts a CustomFileOptions record with force_include set and is passed
+// through. Dispatch is static: the kind is named here and built from one
+// PackFileInput record (pack_file.h).
 #ifndef MARROWKIT_SRC_DRIVER_PACK_FILE_DISPATCH_H_
 #define MARROWKIT_SRC_DRIVER_PACK_FILE_DISPATCH_H_
 

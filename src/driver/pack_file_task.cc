@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -10,20 +9,15 @@
 
 #include "src/driver/candidate.h"
 #include "src/driver/process_pack_file.h"
+#include "src/util/file_io.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
 namespace {
 
+// Best effort: the message has no other way out.
 void write_to_standard_error(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  (void)write_all(STDERR_FILENO, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 // Tries the candidates of `entry` in order until one is taken.

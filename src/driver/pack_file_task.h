@@ -17,10 +17,10 @@
 #include <optional>
 
 #include "src/driver/compiled_options.h"
-#include "src/driver/pack_zip_writer.h"
+#include "src/driver/status_notification.h"
 #include "src/driver/task_permits.h"
 #include "src/pack_file/asset_type_matcher.h"
-#include "src/status_notification.h"
+#include "src/pressle_zip/zip_writer.h"
 #include "src/vfs/file_walk.h"
 #include "src/vfs/os_fs.h"
 
@@ -32,7 +32,7 @@ struct PackFileTaskShared {
   std::shared_ptr<const CompiledOptions> options;
   std::shared_ptr<const AssetTypeMatcher> matcher;
   std::shared_ptr<const OsFilesystem> filesystem;
-  std::shared_ptr<PackZipWriter> writer;
+  std::shared_ptr<ZipWriter> writer;
   std::shared_ptr<std::atomic<bool>> processing_error_flag;
   std::shared_ptr<TaskPermits> permits;
   // Called as each task starts, with the permits of the live per-file

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "src/driver/pack_file_task.h"
-#include "src/driver/pressle_zip_writer.h"
 #include "src/driver/task_permits.h"
+#include "src/driver/zip_settings.h"
+#include "src/pressle_zip/pressle_zip.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
@@ -25,10 +26,10 @@ std::expected<std::unique_ptr<PreviousZipSource>, ProcessingError> open_previous
   return std::unexpected(ProcessingError(ProcessingError::Variant::kIo, source.error().text()));
 }
 
-std::expected<std::shared_ptr<PackZipWriter>, ProcessingError> create_writer(
-    const GlobalOptions& global_options, std::optional<StatusSender>& status_sender,
-    const ProcessPackServices& services) {
-  const PressleZipSettings settings = PressleZipSettings::from_global_options(global_options);
+std::expected<std::shared_ptr<ZipWriter>, ProcessingError> create_writer(const GlobalOptions& global_options,
+                                                                         std::optional<StatusSender>& status_sender,
+                                                                         const ProcessPackServices& services) {
+  const PressleZipSettings settings = pressle_zip_settings(global_options);
   std::unique_ptr<PreviousZipSource> previous_zip;
   if (settings.store_pressle_time) {
     auto opened = open_previous_zip(global_options.output_file_path);
@@ -49,7 +50,12 @@ std::expected<std::shared_ptr<PackZipWriter>, ProcessingError> create_writer(
 
 ProcessPackServices ProcessPackServices::standard() {
   return ProcessPackServices{
-      .create_writer = create_pressle_zip_writer,
+      .create_writer = [](std::unique_ptr<PreviousZipSource> previous_zip, const PressleZipSettings& settings)
+          -> std::expected<std::shared_ptr<ZipWriter>, PressleZipError> {
+        auto zip = PressleZip::create(settings, std::move(previous_zip));
+        if (!zip) return std::unexpected(std::move(zip.error()));
+        return std::shared_ptr<ZipWriter>(std::move(*zip));
+      },
       .system_id_if_computed = [] { return SystemId::get_if_computed(); },
       .pack_file_task_started = {},
   };
@@ -109,7 +115,7 @@ std::expected<void, ProcessingError> process_pack(std::shared_ptr<const OsFilesy
   }
 
   send(status_sender, ZipFinishStarted{});
-  std::shared_ptr<PackZipWriter> sole_writer = std::move(shared.writer);
+  std::shared_ptr<ZipWriter> sole_writer = std::move(shared.writer);
   shared = {};
   if (sole_writer.use_count() != 1) internal_error("Unexpected number of strong references to PressleZip");
   if (auto finished = sole_writer->finish(global_options.output_file_path); !finished) {

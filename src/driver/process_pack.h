@@ -16,15 +16,15 @@
 #include <optional>
 
 #include "src/driver/compiled_options.h"
-#include "src/driver/pack_zip_writer.h"
+#include "src/driver/processing_error.h"
+#include "src/driver/status_notification.h"
 #include "src/driver/task_permits.h"
-#include "src/lib.h"
 #include "src/pack_file/asset_type_matcher.h"
-#include "src/pressle_zip/previous_zip_source.h"
 #include "src/pressle_zip/pressle_zip_settings.h"
+#include "src/pressle_zip/previous_zip_source.h"
 #include "src/pressle_zip/system_id.h"
+#include "src/pressle_zip/zip_writer.h"
 #include "src/runtime/processing_runtime.h"
-#include "src/status_notification.h"
 #include "src/vfs/os_fs.h"
 
 namespace marrowkit {
@@ -32,7 +32,7 @@ namespace marrowkit {
 // What a run depends on beyond its options; standard() is the program's.
 struct ProcessPackServices {
   // Creates the writer, over the previous run's ZIP or none (nullptr).
-  std::function<std::expected<std::shared_ptr<PackZipWriter>, PressleZipError>(
+  std::function<std::expected<std::shared_ptr<ZipWriter>, PressleZipError>(
       std::unique_ptr<PreviousZipSource> previous_zip, const PressleZipSettings& settings)>
       create_writer;
   // The process's system ID when it has been computed; never computes it.

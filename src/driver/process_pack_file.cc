@@ -3,12 +3,55 @@
 #include <string>
 #include <utility>
 
-#include "src/driver/entry_data_stream.h"
 #include "src/driver/pack_file_dispatch.h"
 #include "src/pack_file/entry_name.h"
 
 namespace marrowkit {
 namespace {
+
+// The data of a file's entry: the chunks of the kind's stream, starting
+// with the item already taken from it, up to the stream's end or its first
+// error item. The data then ends, and the error is kept for the caller, who
+// reports it as the file's error.
+class EntryData final : public ChunkSource {
+ public:
+  // `first`: the item already taken from `stream` (nullopt when `stream`
+  // had already ended).
+  EntryData(PackFileStream& stream, std::optional<PackFileItem> first)
+      : stream_(stream), pending_(std::move(first)), ended_(!pending_.has_value()) {}
+
+  // Never polls the stream again after its end or error.
+  std::optional<std::span<const std::uint8_t>> next() override {
+    std::optional<PackFileItem> item;
+    if (pending_) {
+      item = std::exchange(pending_, std::nullopt);
+    } else if (!ended_) {
+      item = stream_.next();
+    }
+    if (item) {
+      if (auto* chunk = std::get_if<PackFileChunk>(&*item)) {
+        current_ = std::move(chunk->data);
+        return current_.span();
+      }
+      error_ = std::get<PackFileError>(std::move(*item));
+    }
+    ended_ = true;
+    current_ = {};
+    return std::nullopt;
+  }
+
+  // The error item that ended the data, if one did.
+  const std::optional<PackFileError>& error() const {
+    return error_;
+  }
+
+ private:
+  PackFileStream& stream_;
+  std::optional<PackFileItem> pending_;
+  bool ended_;
+  SharedBytes current_;
+  std::optional<PackFileError> error_;
+};
 
 // Whether an entry stored at `pressle_time` is as new as a file last
 // changed at `modification_time` (equal times count as unchanged).
@@ -29,7 +72,7 @@ void report(std::optional<StatusSender>& status_sender, std::string path, std::s
 
 }  // namespace
 
-CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& options, PackZipWriter& writer,
+CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& options, ZipWriter& writer,
                                    const OsFilesystem& filesystem, std::span<const AssetType> asset_types,
                                    const PackFileEntry& entry, std::atomic<bool>& processing_error_flag,
                                    std::optional<StatusSender>& status_sender) {
@@ -64,9 +107,8 @@ CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& op
     } else {
       status = "Error";
     }
-    EntryDataStream data(*optimized.optimized_data, std::move(first));
-    const bool skip_compression =
-        optimized.is_compressed && !options.global_options.recompress_compressed_files;
+    EntryData data(*optimized.optimized_data, std::move(first));
+    const bool skip_compression = optimized.is_compressed && !options.global_options.recompress_compressed_files;
     auto added = writer.add_file(name, data, skip_compression, size_hint);
     if (data.error()) {
       error = data.error()->text();

@@ -17,10 +17,10 @@
 #include <span>
 
 #include "src/driver/candidate.h"
-#include "src/driver/pack_zip_writer.h"
+#include "src/driver/status_notification.h"
 #include "src/options/global_options.h"
 #include "src/pack_file/asset_type.h"
-#include "src/status_notification.h"
+#include "src/pressle_zip/zip_writer.h"
 #include "src/vfs/os_fs.h"
 #include "src/vfs/pack_file_entry.h"
 
@@ -37,7 +37,7 @@ enum class CandidateOutcome {
 // `asset_types`: the file's asset types in ascending order. `candidate`
 // has its quirk fields set. Of `options` only recompress_compressed_files
 // is read.
-CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& options, PackZipWriter& writer,
+CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& options, ZipWriter& writer,
                                    const OsFilesystem& filesystem, std::span<const AssetType> asset_types,
                                    const PackFileEntry& entry, std::atomic<bool>& processing_error_flag,
                                    std::optional<StatusSender>& status_sender);

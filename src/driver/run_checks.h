@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <span>
 
+#include "src/driver/processing_error.h"
 #include "src/glob/glob_set.h"
-#include "src/lib.h"
 #include "src/options/global_options.h"
 
 namespace marrowkit {

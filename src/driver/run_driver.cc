@@ -5,9 +5,9 @@
 
 #include "src/driver/asset_type_mask_narrowing.h"
 #include "src/driver/compiled_options.h"
+#include "src/driver/pack_meta.h"
 #include "src/driver/run_checks.h"
 #include "src/pack_file/asset_type_matcher.h"
-#include "src/pack_meta.h"
 #include "src/runtime/processing_runtime.h"
 #include "src/vfs/os_fs.h"
 
@@ -31,18 +31,18 @@ std::expected<void, ProcessingError> run_driver(PressleOptions options, std::opt
   GlobalOptions& global_options = options.global_options;
   if (global_options.validate_pack_metadata_file || global_options.automatic_minecraft_quirks_detection ||
       global_options.automatic_asset_types_mask_detection) {
-    auto read = read_pack_meta(*filesystem, options.pack_directory, global_options.work_around_minecraft_quirks,
-                               global_options.automatic_minecraft_quirks_detection,
-                               status_sender ? &*status_sender : nullptr,
-                               global_options.automatic_asset_types_mask_detection, mask);
+    auto read =
+        read_pack_meta(*filesystem, options.pack_directory, global_options.work_around_minecraft_quirks,
+                       global_options.automatic_minecraft_quirks_detection, status_sender ? &*status_sender : nullptr,
+                       global_options.automatic_asset_types_mask_detection, mask);
     if (!read) return std::unexpected(ProcessingError(ProcessingError::Variant::kPackMeta, read.error().text()));
   }
 
   auto matcher = std::make_shared<const AssetTypeMatcher>(narrow_asset_type_mask(mask, global_options));
   auto compiled = std::make_shared<const CompiledOptions>(
       CompiledOptions{.options = std::move(options), .file_patterns = std::move(*file_patterns)});
-  return process_pack(std::move(filesystem), std::move(compiled), std::move(status_sender), std::move(matcher),
-                      runtime, services);
+  return process_pack(std::move(filesystem), std::move(compiled), std::move(status_sender), std::move(matcher), runtime,
+                      services);
 }
 
 }  // namespace marrowkit

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "src/driver/process_pack.h"
-#include "src/lib.h"
+#include "src/driver/processing_error.h"
 
 namespace marrowkit {
 

@@ -28,7 +28,9 @@ class TaskPermits {
    public:
     Permit(Permit&& other) noexcept = default;
     Permit& operator=(Permit&& other) noexcept;
-    ~Permit() { release(); }
+    ~Permit() {
+      release();
+    }
 
    private:
     friend class TaskPermits;
@@ -43,7 +45,9 @@ class TaskPermits {
   static Permit acquire(const std::shared_ptr<TaskPermits>& permits);
 
   // Permits taken and not yet given back.
-  std::size_t in_use() const { return in_use_.load(std::memory_order_relaxed); }
+  std::size_t in_use() const {
+    return in_use_.load(std::memory_order_relaxed);
+  }
 
   explicit TaskPermits(std::ptrdiff_t count) : semaphore_(count) {}
 

@@ -28,7 +28,7 @@ std::optional<Char> decode_at(std::string_view text, std::size_t position) {
   if (bytes.size() != length || valid_utf8_prefix(bytes) != length) {
     return Char{lead, text.substr(position, 1), false};
   }
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  char32_t code = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
   for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3F);
   return Char{code, bytes, true};
 }
@@ -40,16 +40,18 @@ struct ClassRange {
 
 struct Token {
   enum class Kind { kLiteral, kAnyChar, kStar, kDoubleStar, kClass, kAlternates };
-  explicit Token(Kind kind, Char literal = {}) : kind(kind), literal(literal) {}
+  explicit Token(Kind token_kind, Char literal_char = {}) : kind(token_kind), literal(literal_char) {}
 
   Kind kind;
-  Char literal;                             // kLiteral
-  bool negated = false;                     // kClass
-  std::vector<ClassRange> ranges;           // kClass
+  Char literal;                                // kLiteral
+  bool negated = false;                        // kClass
+  std::vector<ClassRange> ranges;              // kClass
   std::vector<std::vector<Token>> alternates;  // kAlternates
 };
 
-bool is_slash(const Token& token) { return token.kind == Token::Kind::kLiteral && token.literal.bytes == "/"; }
+bool is_slash(const Token& token) {
+  return token.kind == Token::Kind::kLiteral && token.literal.bytes == "/";
+}
 
 class Parser {
  public:
@@ -62,7 +64,9 @@ class Parser {
   }
 
  private:
-  std::optional<Char> peek() const { return decode_at(pattern_, position_); }
+  std::optional<Char> peek() const {
+    return decode_at(pattern_, position_);
+  }
   std::optional<Char> bump() {
     auto c = peek();
     if (c) position_ += c->bytes.size();
@@ -187,8 +191,7 @@ void append_class_member(std::string& regex, const Char& c) {
 
 // `boundary_before` / `boundary_after`: whether a path component ends
 // right before / starts right after the sequence.
-void append_sequence(std::string& regex, const std::vector<Token>& tokens, bool boundary_before,
-                     bool boundary_after) {
+void append_sequence(std::string& regex, const std::vector<Token>& tokens, bool boundary_before, bool boundary_after) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     const bool last = i + 1 == tokens.size();

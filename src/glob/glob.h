@@ -30,8 +30,12 @@ class Glob {
  public:
   static std::expected<Glob, GlobError> parse(std::string_view pattern);
 
-  const std::string& pattern() const { return pattern_; }
-  const std::string& regex() const { return regex_; }
+  const std::string& pattern() const {
+    return pattern_;
+  }
+  const std::string& regex() const {
+    return regex_;
+  }
 
  private:
   Glob(std::string pattern, std::string regex) : pattern_(std::move(pattern)), regex_(std::move(regex)) {}

@@ -24,13 +24,18 @@ class GlobError {
 
   // A parse error of `pattern`; for kInvalidRange, `first` and `last` are
   // the range's ends as written.
-  static GlobError parse(Kind kind, std::string_view pattern, std::string_view first = {},
-                         std::string_view last = {});
+  static GlobError parse(Kind kind, std::string_view pattern, std::string_view first = {}, std::string_view last = {});
   // An error of the regular-expression engine, with its text.
-  static GlobError regex(std::string engine_text) { return GlobError(Kind::kRegex, std::move(engine_text)); }
+  static GlobError regex(std::string engine_text) {
+    return GlobError(Kind::kRegex, std::move(engine_text));
+  }
 
-  Kind kind() const { return kind_; }
-  const std::string& text() const { return text_; }
+  Kind kind() const {
+    return kind_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
 
  private:
   GlobError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}

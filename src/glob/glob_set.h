@@ -34,7 +34,9 @@ class GlobSet {
   GlobSet& operator=(GlobSet&&) noexcept;
   ~GlobSet();
 
-  std::size_t size() const { return size_; }
+  std::size_t size() const {
+    return size_;
+  }
   // The indices of every pattern that matches the whole of `path`, in
   // ascending order without repetition.
   std::vector<std::size_t> matches(std::string_view path) const;

@@ -26,7 +26,9 @@ constexpr std::array<bool, 256> kTopStops = make_top_stops();
 
 }  // namespace
 
-IoError json_comment_stripper_error() { return IoError::custom(IoErrorKind::kInvalidData, "invalid data"); }
+IoError json_comment_stripper_error() {
+  return IoError::custom(IoErrorKind::kInvalidData, "invalid data");
+}
 
 std::expected<std::span<const std::uint8_t>, IoError> JsonCommentStripper::next_block() {
   const std::uint8_t* const data = bytes_.data();

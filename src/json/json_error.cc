@@ -15,34 +15,35 @@ struct MessageEntry {
 // the first byte of its line); "the end" positions are just past the last
 // byte read.
 //
-// | message                            | condition                                                        | position          |
+// | message                            | condition                                                        | position |
 // |------------------------------------|------------------------------------------------------------------|-------------------|
-// | EOF while parsing a list           | input ends after "[" or after an element                         | the end           |
-// | EOF while parsing an object        | input ends after "{", after a key or after a member              | the end           |
-// | EOF while parsing a string         | input ends inside a string or key, its escape or hex digits      | the end           |
-// | EOF while parsing a value          | input ends where a value must start (empty input, after ":" or   | the end           |
-// |                                    | ","), or inside a literal: "tr", "-", "1.", "1e", "1e+"          |                   |
-// | expected `:`                       | a key is followed by anything but ":"                            | the byte          |
-// | expected `,` or `]`                | an element is followed by anything but "," or "]"                | the byte          |
-// | expected `,` or `}`                | a member is followed by anything but "," or "}"                  | the byte          |
-// | expected ident                     | a byte of true, false or null differs                            | the byte          |
-// | expected value                     | a byte that starts no value where a value must start             | the byte          |
-// | invalid escape                     | a backslash followed by anything but " \ / b f n r t u           | the byte          |
-// |                                    | "\u" followed by four bytes that are not all hexadecimal digits  | the fourth byte   |
-// | invalid number                     | a leading zero followed by a digit, "-" not followed by a digit, | the byte          |
-// |                                    | "." or "e" / "e+" / "e-" not followed by a digit                 |                   |
-// | number out of range                | a number beyond the largest finite double                        | the number's end  |
-// | invalid unicode code point         | the bytes of a string or key are not well-formed UTF-8           | its closing quote |
-// | control character (...) found ...  | a raw byte below 0x20 inside a string or key                     | the byte          |
-// | key must be a string               | a member starts with anything but a quotation mark               | the byte          |
-// | lone leading surrogate in hex escape | "\u" of a trailing surrogate (DC00-DFFF) with no leading one,  | its fourth digit  |
-// |                                    | or a leading surrogate followed by "\u" of a non-trailing unit   |                   |
-// | trailing comma                     | "," followed (after whitespace) by "]" or "}"                    | the bracket       |
-// | trailing characters                | anything but whitespace after the root value                     | the byte          |
-// | unexpected end of hex escape       | "\u" of a leading surrogate (D800-DBFF) not followed by "\u"     | the byte that     |
-// |                                    |                                                                  | differs           |
-// | recursion limit exceeded           | the "[" or "{" that would open the 128th nested level            | the bracket       |
-// | (the source's I/O error text)      | the byte source fails, e.g. the comment stripper's invalid data  | none              |
+// | EOF while parsing a list           | input ends after "[" or after an element                         | the end |
+// | EOF while parsing an object        | input ends after "{", after a key or after a member              | the end |
+// | EOF while parsing a string         | input ends inside a string or key, its escape or hex digits      | the end |
+// | EOF while parsing a value          | input ends where a value must start (empty input, after ":" or   | the end |
+// |                                    | ","), or inside a literal: "tr", "-", "1.", "1e", "1e+"          | | |
+// expected `:`                       | a key is followed by anything but ":"                            | the byte | |
+// expected `,` or `]`                | an element is followed by anything but "," or "]"                | the byte | |
+// expected `,` or `}`                | a member is followed by anything but "," or "}"                  | the byte | |
+// expected ident                     | a byte of true, false or null differs                            | the byte | |
+// expected value                     | a byte that starts no value where a value must start             | the byte | |
+// invalid escape                     | a backslash followed by anything but " \ / b f n r t u           | the byte | |
+// | "\u" followed by four bytes that are not all hexadecimal digits  | the fourth byte   | | invalid number | a leading
+// zero followed by a digit, "-" not followed by a digit, | the byte          | |                                    |
+// "." or "e" / "e+" / "e-" not followed by a digit                 |                   | | number out of range | a
+// number beyond the largest finite double                        | the number's end  | | invalid unicode code point |
+// the bytes of a string or key are not well-formed UTF-8           | its closing quote | | control character (...)
+// found ...  | a raw byte below 0x20 inside a string or key                     | the byte          | | key must be a
+// string               | a member starts with anything but a quotation mark               | the byte          | | lone
+// leading surrogate in hex escape | "\u" of a trailing surrogate (DC00-DFFF) with no leading one,  | its fourth digit |
+// |                                    | or a leading surrogate followed by "\u" of a non-trailing unit   | | |
+// trailing comma                     | "," followed (after whitespace) by "]" or "}"                    | the bracket |
+// | trailing characters                | anything but whitespace after the root value                     | the byte |
+// | unexpected end of hex escape       | "\u" of a leading surrogate (D800-DBFF) not followed by "\u"     | the byte
+// that     | |                                    |                                                                  |
+// differs           | | recursion limit exceeded           | the "[" or "{" that would open the 128th nested level |
+// the bracket       | | (the source's I/O error text)      | the byte source fails, e.g. the comment stripper's invalid
+// data  | none              |
 constexpr std::array<MessageEntry, 20> kMessages = {{
     {JsonErrorCode::kEofWhileParsingList, "EOF while parsing a list"},
     {JsonErrorCode::kEofWhileParsingObject, "EOF while parsing an object"},

@@ -50,13 +50,23 @@ class JsonError {
   static JsonError at(JsonErrorCode code, std::size_t line, std::size_t column) {
     return JsonError(code, line, column, std::nullopt);
   }
-  static JsonError io(IoError error) { return JsonError(JsonErrorCode::kIo, 0, 0, std::move(error)); }
+  static JsonError io(IoError error) {
+    return JsonError(JsonErrorCode::kIo, 0, 0, std::move(error));
+  }
 
-  JsonErrorCode code() const { return code_; }
+  JsonErrorCode code() const {
+    return code_;
+  }
   // 0 for an I/O error.
-  std::size_t line() const { return line_; }
-  std::size_t column() const { return column_; }
-  const std::optional<IoError>& io_error() const { return io_error_; }
+  std::size_t line() const {
+    return line_;
+  }
+  std::size_t column() const {
+    return column_;
+  }
+  const std::optional<IoError>& io_error() const {
+    return io_error_;
+  }
   std::string text() const;
 
  private:

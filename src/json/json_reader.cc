@@ -2,8 +2,8 @@
 
 #include <array>
 #include <charconv>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -21,14 +21,16 @@ namespace {
 // backslash and the control characters.
 constexpr std::array<bool, 256> make_string_stops() {
   std::array<bool, 256> stops{};
-  for (int c = 0; c < 0x20; ++c) stops[c] = true;
+  for (std::size_t c = 0; c < 0x20; ++c) stops[c] = true;
   stops['"'] = true;
   stops['\\'] = true;
   return stops;
 }
 constexpr std::array<bool, 256> kStringStops = make_string_stops();
 
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   if (code_point < 0x80) {
@@ -539,7 +541,9 @@ class Reader {
 
 }  // namespace
 
-std::expected<JsonValue, JsonError> read_json(JsonByteSource& source) { return Reader(source).read_document(); }
+std::expected<JsonValue, JsonError> read_json(JsonByteSource& source) {
+  return Reader(source).read_document();
+}
 
 std::expected<JsonValue, JsonError> read_json_text(std::span<const std::uint8_t> bytes, JsonSyntax syntax) {
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);

@@ -9,7 +9,9 @@ namespace {
 constexpr std::size_t kLinearSearchLimit = 12;
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
-std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{}(key); }
+std::size_t hash_key(std::string_view key) {
+  return std::hash<std::string_view>{}(key);
+}
 
 }  // namespace
 
@@ -110,6 +112,8 @@ bool JsonObject::swap_remove(std::string_view key) {
   return true;
 }
 
-bool operator==(const JsonObject& a, const JsonObject& b) { return a.members_ == b.members_; }
+bool operator==(const JsonObject& a, const JsonObject& b) {
+  return a.members_ == b.members_;
+}
 
 }  // namespace marrowkit

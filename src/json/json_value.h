@@ -36,8 +36,12 @@ class JsonObject {
   // Takes members whose keys are all different, in their order.
   explicit JsonObject(std::vector<JsonMember> members_with_distinct_keys);
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  std::size_t size() const {
+    return members_.size();
+  }
+  bool empty() const {
+    return members_.empty();
+  }
 
   // The member of that key, or nullptr.
   JsonValue* find(std::string_view key);
@@ -56,12 +60,24 @@ class JsonObject {
   // a member was removed.
   bool swap_remove(std::string_view key);
 
-  std::vector<JsonMember>::iterator begin() { return members_.begin(); }
-  std::vector<JsonMember>::iterator end() { return members_.end(); }
-  std::vector<JsonMember>::const_iterator begin() const { return members_.begin(); }
-  std::vector<JsonMember>::const_iterator end() const { return members_.end(); }
-  const JsonMember& operator[](std::size_t index) const { return members_[index]; }
-  JsonMember& operator[](std::size_t index) { return members_[index]; }
+  std::vector<JsonMember>::iterator begin() {
+    return members_.begin();
+  }
+  std::vector<JsonMember>::iterator end() {
+    return members_.end();
+  }
+  std::vector<JsonMember>::const_iterator begin() const {
+    return members_.begin();
+  }
+  std::vector<JsonMember>::const_iterator end() const {
+    return members_.end();
+  }
+  const JsonMember& operator[](std::size_t index) const {
+    return members_[index];
+  }
+  JsonMember& operator[](std::size_t index) {
+    return members_[index];
+  }
 
   // Same members with equal values in the same order.
   friend bool operator==(const JsonObject& a, const JsonObject& b);
@@ -108,10 +124,16 @@ class JsonValue {
   const T* get_if() const {
     return std::get_if<T>(&storage_);
   }
-  const Storage& storage() const { return storage_; }
-  Storage& storage() { return storage_; }
+  const Storage& storage() const {
+    return storage_;
+  }
+  Storage& storage() {
+    return storage_;
+  }
 
-  friend bool operator==(const JsonValue& a, const JsonValue& b) { return a.storage_ == b.storage_; }
+  friend bool operator==(const JsonValue& a, const JsonValue& b) {
+    return a.storage_ == b.storage_;
+  }
 
  private:
   Storage storage_;

@@ -15,7 +15,7 @@ namespace {
 // backslash ('u' for the \u00xx form).
 constexpr std::array<char, 256> make_escapes() {
   std::array<char, 256> escapes{};
-  for (int c = 0; c < 0x20; ++c) escapes[c] = 'u';
+  for (std::size_t c = 0; c < 0x20; ++c) escapes[c] = 'u';
   escapes['\b'] = 'b';
   escapes['\t'] = 't';
   escapes['\n'] = 'n';
@@ -35,7 +35,9 @@ class Writer {
       : pretty_(style == JsonStyle::kPretty), out_(out), written_(out.size()) {
     out_.resize(std::max(out_.capacity(), written_ + 256));
   }
-  ~Writer() { out_.resize(written_); }
+  ~Writer() {
+    out_.resize(written_);
+  }
 
   void write(const JsonValue& value, std::size_t depth) {
     std::visit([&](const auto& alternative) { write_alternative(alternative, depth); }, value.storage());
@@ -48,21 +50,37 @@ class Writer {
     written_ += count;
     return at;
   }
-  void put(char c) { *room(1) = static_cast<std::uint8_t>(c); }
+  void put(char c) {
+    *room(1) = static_cast<std::uint8_t>(c);
+  }
   void put(std::string_view text) {
     if (!text.empty()) std::memcpy(room(text.size()), text.data(), text.size());
   }
   void put_repeated(std::size_t count, char c) {
     if (count > 0) std::memset(room(count), c, count);
   }
-  void put_indent(std::size_t depth) { put_repeated(depth * 2, ' '); }
+  void put_indent(std::size_t depth) {
+    put_repeated(depth * 2, ' ');
+  }
 
-  void write_alternative(std::nullptr_t, std::size_t) { put("null"); }
-  void write_alternative(bool value, std::size_t) { put(value ? "true" : "false"); }
-  void write_alternative(std::uint64_t value, std::size_t) { put_integer(value); }
-  void write_alternative(std::int64_t value, std::size_t) { put_integer(value); }
-  void write_alternative(double value, std::size_t) { put_float(value); }
-  void write_alternative(const std::string& value, std::size_t) { put_string(value); }
+  void write_alternative(std::nullptr_t, std::size_t) {
+    put("null");
+  }
+  void write_alternative(bool value, std::size_t) {
+    put(value ? "true" : "false");
+  }
+  void write_alternative(std::uint64_t value, std::size_t) {
+    put_integer(value);
+  }
+  void write_alternative(std::int64_t value, std::size_t) {
+    put_integer(value);
+  }
+  void write_alternative(double value, std::size_t) {
+    put_float(value);
+  }
+  void write_alternative(const std::string& value, std::size_t) {
+    put_string(value);
+  }
 
   void write_alternative(const JsonArray& array, std::size_t depth) {
     if (array.empty()) return put("[]");

@@ -9,8 +9,8 @@
 
 namespace marrowkit {
 
-inline constexpr std::array<std::string_view, 4> kZipSpecConformanceLevelNames = {
-    "pedantic", "high", "balanced", "disregard"};
+inline constexpr std::array<std::string_view, 4> kZipSpecConformanceLevelNames = {"pedantic", "high", "balanced",
+                                                                                  "disregard"};
 
 inline constexpr std::array<std::string_view, 5> kMinecraftQuirkNames = {
     "grayscale_images_gamma_miscorrection",
@@ -20,17 +20,15 @@ inline constexpr std::array<std::string_view, 5> kMinecraftQuirkNames = {
     "ogg_obfuscation_incompatibility",
 };
 
-inline constexpr std::array<std::string_view, 2> kMinecraftModNames = {
-    "OptiFine", "Minecraft Transit Railway 3"};
+inline constexpr std::array<std::string_view, 2> kMinecraftModNames = {"OptiFine", "Minecraft Transit Railway 3"};
 
-inline constexpr std::array<std::string_view, 4> kBitrateControlModeNames = {"CQF", "VBR", "ABR",
-                                                                             "CABR"};
+inline constexpr std::array<std::string_view, 4> kBitrateControlModeNames = {"CQF", "VBR", "ABR", "CABR"};
 
 inline constexpr std::array<std::string_view, 6> kColorQuantizationTargetNames = {
     "none", "one_bit_depth", "two_bit_depth", "four_bit_depth", "eight_bit_depth", "auto"};
 
-inline constexpr std::array<std::string_view, 3> kShaderSourceTransformationStrategyNames = {
-    "minify", "prettify", "keep_as_is"};
+inline constexpr std::array<std::string_view, 3> kShaderSourceTransformationStrategyNames = {"minify", "prettify",
+                                                                                             "keep_as_is"};
 
 }  // namespace marrowkit
 

@@ -113,9 +113,8 @@ struct CustomFileOptions {
 
 // The eight alternatives, in the order the reader tries them.
 using FileOptions =
-    std::variant<AudioFileOptions, JsonFileOptions, PngFileOptions, ShaderFileOptions,
-                 PropertiesFileOptions, LegacyLanguageFileOptions, CommandFunctionFileOptions,
-                 CustomFileOptions>;
+    std::variant<AudioFileOptions, JsonFileOptions, PngFileOptions, ShaderFileOptions, PropertiesFileOptions,
+                 LegacyLanguageFileOptions, CommandFunctionFileOptions, CustomFileOptions>;
 
 // The absence of options: the last built-in default candidate, accepted
 // only by the passthrough asset types. Never read from an options file.

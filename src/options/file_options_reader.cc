@@ -18,8 +18,7 @@ ReadResult<BitrateControlMode> read_bitrate_control_mode(const toml::node& value
 }
 
 ReadResult<ColorQuantizationTarget> read_color_quantization_target(const toml::node& value) {
-  return read_enum<ColorQuantizationTarget>(value, kColorQuantizationTargetNames,
-                                            TableNamedVariant::kAlwaysRejected);
+  return read_enum<ColorQuantizationTarget>(value, kColorQuantizationTargetNames, TableNamedVariant::kAlwaysRejected);
 }
 
 ReadResult<ShaderSourceTransformationStrategy> read_shader_strategy(const toml::node& value) {
@@ -65,8 +64,7 @@ const RecordSchema<Png, 6> kPngSchema{
     .name = "PngFileOptions",
     .fields = {{
         {"image_data_compression_iterations", set_field<Png, &Png::image_data_compression_iterations, read_u8>},
-        {"color_quantization_target",
-         set_field<Png, &Png::color_quantization_target, read_color_quantization_target>},
+        {"color_quantization_target", set_field<Png, &Png::color_quantization_target, read_color_quantization_target>},
         {"color_quantization_dithering_level",
          set_field<Png, &Png::color_quantization_dithering_level, deserialize_unit_interval>},
         {"maximum_width_and_height", set_field<Png, &Png::maximum_width_and_height, read_nonzero_u16>},

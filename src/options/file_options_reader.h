@@ -6,10 +6,10 @@
 #ifndef MARROWKIT_SRC_OPTIONS_FILE_OPTIONS_READER_H_
 #define MARROWKIT_SRC_OPTIONS_FILE_OPTIONS_READER_H_
 
+#include <toml++/toml.h>
+
 #include <span>
 #include <vector>
-
-#include <toml++/toml.h>
 
 #include "src/options/file_options.h"
 #include "src/options/global_options.h"

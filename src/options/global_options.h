@@ -49,11 +49,21 @@ class EnumSet {
  public:
   constexpr EnumSet() = default;
   constexpr explicit EnumSet(std::uint8_t bits) : bits_(bits) {}
-  constexpr bool contains(Enum value) const { return (bits_ >> static_cast<int>(value)) & 1u; }
-  constexpr void insert(Enum value) { bits_ |= static_cast<std::uint8_t>(1u << static_cast<int>(value)); }
-  constexpr void erase(Enum value) { bits_ &= static_cast<std::uint8_t>(~(1u << static_cast<int>(value))); }
-  constexpr bool empty() const { return bits_ == 0; }
-  constexpr std::uint8_t bits() const { return bits_; }
+  constexpr bool contains(Enum value) const {
+    return (bits_ >> static_cast<int>(value)) & 1u;
+  }
+  constexpr void insert(Enum value) {
+    bits_ |= static_cast<std::uint8_t>(1u << static_cast<int>(value));
+  }
+  constexpr void erase(Enum value) {
+    bits_ &= static_cast<std::uint8_t>(~(1u << static_cast<int>(value)));
+  }
+  constexpr bool empty() const {
+    return bits_ == 0;
+  }
+  constexpr std::uint8_t bits() const {
+    return bits_;
+  }
   friend constexpr bool operator==(EnumSet, EnumSet) = default;
 
  private:

@@ -77,13 +77,11 @@ std::uint64_t default_threads(const SystemFacts& facts) {
 
 std::uint64_t default_spooling_buffers_size(const SystemFacts& facts) {
   const std::uint64_t processors = default_threads(facts);
-  const std::uint64_t divisor =
-      processors == std::numeric_limits<std::uint64_t>::max() ? processors : processors + 1;
+  const std::uint64_t divisor = processors == std::numeric_limits<std::uint64_t>::max() ? processors : processors + 1;
   return (facts.available_memory_bytes >> 21) / divisor;
 }
 
-ReadResult<GlobalOptions> deserialize_global_options(std::vector<TomlEntry>& entries,
-                                                     const SystemInfo& system_info) {
+ReadResult<GlobalOptions> deserialize_global_options(std::vector<TomlEntry>& entries, const SystemInfo& system_info) {
   GlobalOptions options;
   std::uint32_t seen = 0;
   std::vector<TomlEntry> left;

@@ -17,8 +17,7 @@ namespace marrowkit {
 // a global option key and removes it; the others stay, in order. Once all
 // were read without error, `system_info` is queried once for the defaults
 // of `threads` and `spooling_buffers_size`.
-ReadResult<GlobalOptions> deserialize_global_options(std::vector<TomlEntry>& entries,
-                                                     const SystemInfo& system_info);
+ReadResult<GlobalOptions> deserialize_global_options(std::vector<TomlEntry>& entries, const SystemInfo& system_info);
 
 // The machine-derived defaults: `threads` is the processor count (at least
 // 1); `spooling_buffers_size`, in MiB, is the available memory in bytes

@@ -25,19 +25,31 @@ std::string quoted(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     switch (byte) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\0': out += "\\0"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\0':
+        out += "\\0";
+        continue;
+      default:
+        break;
     }
     unsigned code = 0;
     if (byte < 0x20 || byte == 0x7F) {
       code = byte;
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
       code = static_cast<unsigned char>(text[++i]);  // U+0080 to U+009F
     } else {
@@ -194,8 +206,7 @@ std::string untagged_mismatch_heading(std::string_view type_name) {
   return out;
 }
 
-void append_failed_attempt(std::string& message, std::string_view alternative,
-                           std::string_view attempt_message) {
+void append_failed_attempt(std::string& message, std::string_view alternative, std::string_view attempt_message) {
   message += "\n\t- attempted to deserialize ";
   append_backticked(message, alternative);
   message += " but failed with: ";

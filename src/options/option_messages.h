@@ -6,14 +6,14 @@
 #ifndef MARROWKIT_SRC_OPTIONS_OPTION_MESSAGES_H_
 #define MARROWKIT_SRC_OPTIONS_OPTION_MESSAGES_H_
 
+#include <toml++/toml.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <toml++/toml.h>
 
 #include "src/options/options_reader.h"
 
@@ -54,8 +54,7 @@ std::string unknown_field(std::string_view key, std::span<const std::string_view
 std::string untagged_mismatch_heading(std::string_view type_name);
 // Appends one failed attempt: "\n\t- attempted to deserialize `<name>` but
 // failed with: " and the attempt's message, each ended by a line feed.
-void append_failed_attempt(std::string& message, std::string_view alternative,
-                           std::string_view attempt_message);
+void append_failed_attempt(std::string& message, std::string_view alternative, std::string_view attempt_message);
 
 }  // namespace marrowkit
 

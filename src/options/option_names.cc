@@ -40,8 +40,7 @@ std::string_view color_quantization_target_name(ColorQuantizationTarget target) 
 }
 
 std::string_view shader_source_transformation_strategy_name(ShaderSourceTransformationStrategy strategy) {
-  return name_of(strategy, kShaderSourceTransformationStrategyNames,
-                 "shader source transformation strategy");
+  return name_of(strategy, kShaderSourceTransformationStrategyNames, "shader source transformation strategy");
 }
 
 static_assert(kMinecraftQuirkNames.size() == kMinecraftQuirkCount);

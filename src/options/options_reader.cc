@@ -9,9 +9,9 @@
 #include "src/options/file_options_reader.h"
 #include "src/options/global_options_reader.h"
 #include "src/options/option_messages.h"
-#include "src/options/stack_thread.h"
 #include "src/options/toml_document.h"
 #include "src/options/value_readers.h"
+#include "src/util/stack_thread.h"
 
 namespace marrowkit {
 namespace {
@@ -29,8 +29,7 @@ constexpr std::size_t kStackBytesPerLevel = 2048;
 constexpr std::size_t kStackBytesBase = std::size_t{1} << 20;
 
 std::size_t nesting_bound(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(text, [](char c) { return c == '.' || c == '[' || c == '{'; }));
+  return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return c == '.' || c == '[' || c == '{'; }));
 }
 
 // The first failure ends the reading, so failures take precedence in this

@@ -25,7 +25,9 @@ struct OptionsError {
   std::string message;
 
   // `message` alone when `path` is empty, else path + ": " + message.
-  std::string text() const { return path.empty() ? message : path + ": " + message; }
+  std::string text() const {
+    return path.empty() ? message : path + ": " + message;
+  }
 };
 
 // Reads an options text (UTF-8; a leading byte order mark is skipped). The

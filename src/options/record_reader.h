@@ -9,14 +9,14 @@
 #ifndef MARROWKIT_SRC_OPTIONS_RECORD_READER_H_
 #define MARROWKIT_SRC_OPTIONS_RECORD_READER_H_
 
+#include <toml++/toml.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <toml++/toml.h>
 
 #include "src/options/option_messages.h"
 #include "src/options/toml_document.h"
@@ -88,16 +88,16 @@ ReadResult<Record> read_record(const toml::node& value, const RecordSchema<Recor
   if (const toml::array* array = value.as_array()) {
     for (std::size_t i = 0; i < N; ++i) {
       if (i == array->size()) {
-        return option_failure(invalid_length(i, "struct " + std::string(schema.name) + " with " +
-                                                    std::to_string(N) + (N == 1 ? " element" : " elements")));
+        return option_failure(invalid_length(i, "struct " + std::string(schema.name) + " with " + std::to_string(N) +
+                                                    (N == 1 ? " element" : " elements")));
       }
       if (ReadResult<void> read = schema.fields[i].read((*array)[i], record); !read) {
         return std::unexpected(std::move(read.error()));
       }
     }
     if (array->size() > N) {
-      return option_failure(
-          invalid_length(array->size(), N == 1 ? "1 element in sequence" : std::to_string(N) + " elements in sequence"));
+      return option_failure(invalid_length(
+          array->size(), N == 1 ? "1 element in sequence" : std::to_string(N) + " elements in sequence"));
     }
     return record;
   }

@@ -6,11 +6,11 @@
 #ifndef MARROWKIT_SRC_OPTIONS_TOML_DOCUMENT_H_
 #define MARROWKIT_SRC_OPTIONS_TOML_DOCUMENT_H_
 
+#include <toml++/toml.h>
+
 #include <expected>
 #include <string_view>
 #include <vector>
-
-#include <toml++/toml.h>
 
 #include "src/options/options_reader.h"
 

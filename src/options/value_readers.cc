@@ -7,7 +7,6 @@
 
 #include "src/options/toml_document.h"
 
-
 namespace marrowkit {
 namespace {
 
@@ -15,8 +14,7 @@ namespace {
 // any other kind an invalid type, both with the expected text `expected`.
 ReadResult<std::int64_t> read_integer(const toml::node& value, std::int64_t minimum, std::int64_t maximum,
                                       std::string_view expected) {
-  const std::optional<std::int64_t> integer =
-      value.is_integer() ? value.value<std::int64_t>() : std::nullopt;
+  const std::optional<std::int64_t> integer = value.is_integer() ? value.value<std::int64_t>() : std::nullopt;
   if (!integer) return option_failure(invalid_type(value, expected));
   if (*integer < minimum || *integer > maximum) {
     return option_failure(invalid_value(describe_integer(*integer), expected));

@@ -4,6 +4,8 @@
 #ifndef MARROWKIT_SRC_OPTIONS_VALUE_READERS_H_
 #define MARROWKIT_SRC_OPTIONS_VALUE_READERS_H_
 
+#include <toml++/toml.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <span>
 #include <string_view>
 #include <utility>
-
-#include <toml++/toml.h>
 
 #include "src/options/file_options.h"
 #include "src/options/option_messages.h"

@@ -14,12 +14,23 @@ struct AssetTypeInfo {
   std::string_view glob;  // empty for Custom
   std::optional<MinecraftMod> mod;
   std::optional<std::string_view> canonical_extension;
+  PackFileKind kind;
+  bool allows_comments = false;
 };
 
 constexpr auto kOptiFine = MinecraftMod::kOptiFine;
 constexpr auto kMtr3 = MinecraftMod::kMinecraftTransitRailway3;
 constexpr std::optional<MinecraftMod> kNoMod;
 constexpr std::optional<std::string_view> kKeep;
+constexpr auto kJson = PackFileKind::kJson;
+constexpr auto kAudio = PackFileKind::kAudio;
+constexpr auto kPng = PackFileKind::kPng;
+constexpr auto kProperties = PackFileKind::kProperties;
+constexpr auto kShader = PackFileKind::kShader;
+constexpr auto kLegacyLanguage = PackFileKind::kLegacyLanguage;
+constexpr auto kCommandFunction = PackFileKind::kCommandFunction;
+constexpr auto kPassthrough = PackFileKind::kPassthrough;
+constexpr bool kComments = true;
 
 constexpr std::string_view kPropertiesGlob =
     "assets/*/{mcpatcher,optifine}/{gui/background.properties,bettergrass.properties,color.properties,"
@@ -29,55 +40,57 @@ constexpr std::string_view kPropertiesGlob =
     "mob/**/?*.properties,random/**/?*.properties,sky/world[0-9]*/sky[0-9]*.properties,"
     "sky/world[0-9]*/sun.properties,sky/world[0-9]*/moon_phases.properties}";
 
-// Indexed by AssetType.
+// Indexed by AssetType. Columns: name, glob pattern, owning mod, canonical
+// extension, kind, comments allowed.
 constexpr std::array<AssetTypeInfo, kAssetTypeCount> kAssetTypes = {{
-    {"MinecraftMetadata", "{pack.mcmeta,assets/*/textures/**/?*.mcmeta}", kNoMod, kKeep},
-    {"MinecraftMetadataWithComments", "{pack.mcmetac,assets/*/textures/**/?*.mcmetac}", kNoMod, "mcmeta"},
-    {"MinecraftModel", "assets/*/models/{block,item}/**/?*.json", kNoMod, kKeep},
-    {"MinecraftModelWithComments", "assets/*/models/{block,item}/**/?*.jsonc", kNoMod, "json"},
-    {"OptifineCustomEntityModel", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jem", kOptiFine, kKeep},
-    {"OptifineCustomEntityModelWithComments", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jemc", kOptiFine,
-     "jem"},
-    {"OptifineCustomEntityModelPart", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jpm", kOptiFine, kKeep},
-    {"OptifineCustomEntityModelPartWithComments", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jpmc",
-     kOptiFine, "jpm"},
-    {"OptifineVanillaItemModel", "assets/*/{mcpatcher,optifine}/cit/**/?*.json", kOptiFine, kKeep},
-    {"OptifineVanillaItemModelWithComments", "assets/*/{mcpatcher,optifine}/cit/**/?*.jsonc", kOptiFine,
-     "json"},
-    {"OptifineVanillaTextureMetadata", "assets/*/{mcpatcher,optifine}/**/?*.png.mcmeta", kOptiFine, kKeep},
-    {"OptifineVanillaTextureMetadataWithComments", "assets/*/{mcpatcher,optifine}/**/?*.png.mcmetac",
-     kOptiFine, "mcmeta"},
-    {"Mtr3CustomTrainModel", "assets/mtr/**/?*.bbmodel", kMtr3, kKeep},
-    {"Mtr3CustomTrainModelWithComments", "assets/mtr/**/?*.bbmodelc", kMtr3, "bbmodel"},
-    {"GenericJson", "{assets,data}/*/**/?*.json", kNoMod, kKeep},
-    {"GenericJsonWithComments", "{assets,data}/*/**/?*.jsonc", kNoMod, "json"},
-    {"GenericOggVorbisAudio", "assets/*/sounds/**/?*.{ogg,oga}", kNoMod, "ogg"},
-    {"GenericAudio", "assets/*/sounds/**/?*.{mp3,flac,wav,m4a}", kNoMod, "ogg"},
-    {"PackIcon", "pack.png", kNoMod, kKeep},
+    {"MinecraftMetadata", "{pack.mcmeta,assets/*/textures/**/?*.mcmeta}", kNoMod, kKeep, kJson},
+    {"MinecraftMetadataWithComments", "{pack.mcmetac,assets/*/textures/**/?*.mcmetac}", kNoMod, "mcmeta", kJson,
+     kComments},
+    {"MinecraftModel", "assets/*/models/{block,item}/**/?*.json", kNoMod, kKeep, kJson},
+    {"MinecraftModelWithComments", "assets/*/models/{block,item}/**/?*.jsonc", kNoMod, "json", kJson, kComments},
+    {"OptifineCustomEntityModel", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jem", kOptiFine, kKeep, kJson},
+    {"OptifineCustomEntityModelWithComments", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jemc", kOptiFine, "jem",
+     kJson, kComments},
+    {"OptifineCustomEntityModelPart", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jpm", kOptiFine, kKeep, kJson},
+    {"OptifineCustomEntityModelPartWithComments", "assets/minecraft/{mcpatcher,optifine}/cem/?*.jpmc", kOptiFine, "jpm",
+     kJson, kComments},
+    {"OptifineVanillaItemModel", "assets/*/{mcpatcher,optifine}/cit/**/?*.json", kOptiFine, kKeep, kJson},
+    {"OptifineVanillaItemModelWithComments", "assets/*/{mcpatcher,optifine}/cit/**/?*.jsonc", kOptiFine, "json", kJson,
+     kComments},
+    {"OptifineVanillaTextureMetadata", "assets/*/{mcpatcher,optifine}/**/?*.png.mcmeta", kOptiFine, kKeep, kJson},
+    {"OptifineVanillaTextureMetadataWithComments", "assets/*/{mcpatcher,optifine}/**/?*.png.mcmetac", kOptiFine,
+     "mcmeta", kJson, kComments},
+    {"Mtr3CustomTrainModel", "assets/mtr/**/?*.bbmodel", kMtr3, kKeep, kJson},
+    {"Mtr3CustomTrainModelWithComments", "assets/mtr/**/?*.bbmodelc", kMtr3, "bbmodel", kJson, kComments},
+    {"GenericJson", "{assets,data}/*/**/?*.json", kNoMod, kKeep, kJson},
+    {"GenericJsonWithComments", "{assets,data}/*/**/?*.jsonc", kNoMod, "json", kJson, kComments},
+    {"GenericOggVorbisAudio", "assets/*/sounds/**/?*.{ogg,oga}", kNoMod, "ogg", kAudio},
+    {"GenericAudio", "assets/*/sounds/**/?*.{mp3,flac,wav,m4a}", kNoMod, "ogg", kAudio},
+    {"PackIcon", "pack.png", kNoMod, kKeep, kPng},
     {"BannerLayer",
      "assets/minecraft/textures/entity/{banner/?*.png,banner_base.png,shield/?*.png,shield_base.png,"
      "shield_base_nopattern.png}",
-     kNoMod, kKeep},
+     kNoMod, kKeep, kPng},
     {"EyeLayer",
      "assets/minecraft/textures/entity/{enderman/enderman_eyes.png,enderdragon/dragon_eyes.png,"
      "spider_eyes.png,phantom_eyes.png}",
-     kNoMod, kKeep},
-    {"AuxiliaryShaderTargetTexture", "assets/minecraft/textures/effect/**/?*.png", kNoMod, kKeep},
-    {"OptifineTexture", "assets/*/{mcpatcher,optifine}/**/?*.png", kOptiFine, kKeep},
-    {"Mtr3CustomGenericTexture", "assets/mtr/custom_directory/**/?*.png", kMtr3, kKeep},
-    {"GenericTexture", "assets/*/textures/**/?*.png", kNoMod, kKeep},
-    {"GenericProperties", kPropertiesGlob, kOptiFine, kKeep},
-    {"VertexShader", "assets/*/shaders/{core,program}/**/?*.vsh", kNoMod, kKeep},
-    {"FragmentShader", "assets/*/shaders/{core,program}/**/?*.fsh", kNoMod, kKeep},
-    {"TranslationUnitSegment", "assets/*/shaders/{core,program,include}/**/?*.glsl", kNoMod, kKeep},
-    {"LegacyLanguageFile", "assets/*/lang/**/?*.lang", kNoMod, kKeep},
-    {"TrueTypeFont", "assets/*/font/**/?*.ttf", kNoMod, kKeep},
-    {"FontCharacterSizes", "assets/*/**/?*.bin", kNoMod, kKeep},
-    {"Text", "assets/minecraft/texts/{end,splashes}.txt", kNoMod, kKeep},
-    {"LegacyTextCredits", "assets/minecraft/texts/credits.txt", kNoMod, kKeep},
-    {"NbtStructure", "data/*/structures/**/?*.nbt", kNoMod, kKeep},
-    {"CommandFunction", "data/*/functions/**/?*.mcfunction", kNoMod, kKeep},
-    {"Custom", "", kNoMod, kKeep},
+     kNoMod, kKeep, kPng},
+    {"AuxiliaryShaderTargetTexture", "assets/minecraft/textures/effect/**/?*.png", kNoMod, kKeep, kPng},
+    {"OptifineTexture", "assets/*/{mcpatcher,optifine}/**/?*.png", kOptiFine, kKeep, kPng},
+    {"Mtr3CustomGenericTexture", "assets/mtr/custom_directory/**/?*.png", kMtr3, kKeep, kPng},
+    {"GenericTexture", "assets/*/textures/**/?*.png", kNoMod, kKeep, kPng},
+    {"GenericProperties", kPropertiesGlob, kOptiFine, kKeep, kProperties},
+    {"VertexShader", "assets/*/shaders/{core,program}/**/?*.vsh", kNoMod, kKeep, kShader},
+    {"FragmentShader", "assets/*/shaders/{core,program}/**/?*.fsh", kNoMod, kKeep, kShader},
+    {"TranslationUnitSegment", "assets/*/shaders/{core,program,include}/**/?*.glsl", kNoMod, kKeep, kShader},
+    {"LegacyLanguageFile", "assets/*/lang/**/?*.lang", kNoMod, kKeep, kLegacyLanguage},
+    {"TrueTypeFont", "assets/*/font/**/?*.ttf", kNoMod, kKeep, kPassthrough},
+    {"FontCharacterSizes", "assets/*/**/?*.bin", kNoMod, kKeep, kPassthrough},
+    {"Text", "assets/minecraft/texts/{end,splashes}.txt", kNoMod, kKeep, kPassthrough},
+    {"LegacyTextCredits", "assets/minecraft/texts/credits.txt", kNoMod, kKeep, kPassthrough},
+    {"NbtStructure", "data/*/structures/**/?*.nbt", kNoMod, kKeep, kPassthrough},
+    {"CommandFunction", "data/*/functions/**/?*.mcfunction", kNoMod, kKeep, kCommandFunction},
+    {"Custom", "", kNoMod, kKeep, kPassthrough},
 }};
 
 const AssetTypeInfo& info(AssetType type) {
@@ -88,17 +101,29 @@ const AssetTypeInfo& info(AssetType type) {
 
 }  // namespace
 
-std::string_view asset_type_name(AssetType type) { return info(type).name; }
+std::string_view asset_type_name(AssetType type) {
+  return info(type).name;
+}
 
 std::string_view asset_type_glob(AssetType type) {
   if (type == AssetType::kCustom) internal_error("The Custom asset type has no glob pattern");
   return info(type).glob;
 }
 
-std::optional<MinecraftMod> asset_type_mod(AssetType type) { return info(type).mod; }
+std::optional<MinecraftMod> asset_type_mod(AssetType type) {
+  return info(type).mod;
+}
 
 std::optional<std::string_view> asset_type_canonical_extension(AssetType type) {
   return info(type).canonical_extension;
+}
+
+PackFileKind asset_type_kind(AssetType type) {
+  return info(type).kind;
+}
+
+bool asset_type_allows_comments(AssetType type) {
+  return info(type).allows_comments;
 }
 
 std::vector<AssetType> AssetTypeMask::members() const {

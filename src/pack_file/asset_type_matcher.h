@@ -19,7 +19,9 @@ class AssetTypeMatcher {
   // not compile is an internal error.
   explicit AssetTypeMatcher(AssetTypeMask mask);
 
-  AssetTypeMask mask() const { return mask_; }
+  AssetTypeMask mask() const {
+    return mask_;
+  }
   // The asset types whose patterns match `relative_path`, in ascending
   // order, or [Custom] when none does. One match of the glob set.
   std::vector<AssetType> matching_asset_types(std::string_view relative_path) const;

@@ -1,12 +1,24 @@
-// The form every pack-file kind answers in. A kind (JsonFile, PngFile, ...,
-// PassthroughFile) is built from an opened file and its settings; its
-// process() returns an OptimizedPackFile without reading anything. The
-// stream then yields zero or more chunks and ends, or yields chunks and one
-// error item, after which the consumer calls next() no more. The first
-// item's status is the file's status.
+// The contract of the pack-file kinds (JsonFile, PropertiesFile, ...,
+// PassthroughFile). A kind is a class built from one PackFileInput record,
+// whose process() returns an OptimizedPackFile without reading anything:
+//
+//   class JsonFile {
+//    public:
+//     explicit JsonFile(PackFileInput<JsonFileOptions> input);
+//     OptimizedPackFile process() &&;
+//   };
+//
+// The driver picks the kind from the asset type's row of the asset-type
+// table (asset_type_kind) and builds it over the opened file; a file that
+// cannot be opened never reaches a kind. The stream then yields zero or
+// more chunks and ends, or yields chunks and one error item, after which
+// the consumer calls next() no more. The first item's status is the file's
+// status. All the work (decoding, optimizing) happens as the stream is
+// polled, on the thread that polls it.
 #ifndef MARROWKIT_SRC_PACK_FILE_PACK_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_PACK_FILE_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +26,24 @@
 #include <utility>
 #include <variant>
 
+#include "src/pack_file/asset_type.h"
+#include "src/util/byte_reader.h"
 #include "src/util/io_error.h"
 #include "src/util/shared_bytes.h"
 
 namespace marrowkit {
+
+// What a kind is built from: the opened file, its size on disk (a hint
+// for the first read buffer, never a limit), the asset type the driver
+// dispatched it under, and the kind's options record with its quirk fields
+// already set.
+template <typename Options>
+struct PackFileInput {
+  std::unique_ptr<ByteReader> reader;
+  std::uint64_t size_hint = 0;
+  AssetType asset_type = AssetType::kCustom;
+  Options options{};
+};
 
 // One item of data; the file's output is the concatenation of the chunks'
 // data in stream order.
@@ -42,10 +68,16 @@ class PackFileError {
   };
 
   PackFileError(Variant variant, std::string text) : variant_(variant), text_(std::move(text)) {}
-  static PackFileError io(const IoError& error) { return {Variant::kIoError, error.text()}; }
+  static PackFileError io(const IoError& error) {
+    return {Variant::kIoError, error.text()};
+  }
 
-  Variant variant() const { return variant_; }
-  const std::string& text() const { return text_; }
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
   // E.g. `JsonFile("...")`.
   std::string debug_text() const;
 

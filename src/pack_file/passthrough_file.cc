@@ -8,11 +8,17 @@
 
 namespace marrowkit {
 
-PassthroughFile::Settings PassthroughFile::settings_for(AssetType type) {
+namespace {
+
+struct Settings {
+  std::string status;
+  bool is_compressed;
+};
+
+Settings settings_for(AssetType type) {
   switch (type) {
     case AssetType::kTrueTypeFont:
-      return {"Copied, but might be optimized manually. More information: " + help_link("Optimizing-TTF-fonts"),
-              false};
+      return {"Copied, but might be optimized manually. More information: " + help_link("Optimizing-TTF-fonts"), false};
     case AssetType::kFontCharacterSizes:
     case AssetType::kText:
     case AssetType::kLegacyTextCredits:
@@ -26,22 +32,17 @@ PassthroughFile::Settings PassthroughFile::settings_for(AssetType type) {
   }
 }
 
-std::expected<PassthroughFile, IoError> PassthroughFile::create(const OsFilesystem& filesystem,
-                                                                const PackFileEntry& entry, AssetType type) {
-  Settings settings = settings_for(type);
-  auto file = filesystem.open_with_metadata(entry);
-  if (!file) return std::unexpected(std::move(file.error()));
-  return PassthroughFile(std::move(*file), std::move(settings));
+}  // namespace
+
+PassthroughFile::PassthroughFile(PackFileInput<PassthroughFileOptions> input) : reader_(std::move(input.reader)) {
+  Settings settings = settings_for(input.asset_type);
+  status_ = std::move(settings.status);
+  is_compressed_ = settings.is_compressed;
 }
-
-PassthroughFile::PassthroughFile(OpenedFile file, AssetType type) : PassthroughFile(std::move(file), settings_for(type)) {}
-
-PassthroughFile::PassthroughFile(OpenedFile file, Settings settings)
-    : file_(std::move(file)), status_(std::move(settings.status)), is_compressed_(settings.is_compressed) {}
 
 OptimizedPackFile PassthroughFile::process() && {
   OptimizedPackFile result;
-  result.optimized_data = std::make_unique<PassthroughFileStream>(std::move(file_.reader), std::move(status_));
+  result.optimized_data = std::make_unique<PassthroughFileStream>(std::move(reader_), std::move(status_));
   result.is_compressed = is_compressed_;
   return result;
 }

@@ -6,18 +6,16 @@
 #ifndef MARROWKIT_SRC_PACK_FILE_PASSTHROUGH_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_PASSTHROUGH_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "src/pack_file/asset_type.h"
+#include "src/options/file_options.h"
 #include "src/pack_file/pack_file.h"
 #include "src/util/byte_reader.h"
-#include "src/util/io_error.h"
-#include "src/vfs/os_fs.h"
-#include "src/vfs/pack_file_entry.h"
 
 namespace marrowkit {
 
@@ -26,30 +24,15 @@ class PassthroughFile {
   // The most bytes one chunk holds.
   static constexpr std::size_t kReadSize = 8192;
 
-  // Chooses the status and compression flag for `type`, then opens the
-  // entry. An asset type that is never passed through is an internal
-  // error; a file that cannot be opened gives the I/O error.
-  static std::expected<PassthroughFile, IoError> create(const OsFilesystem& filesystem, const PackFileEntry& entry,
-                                                        AssetType type);
-  // Over a file opened already (or any reader).
-  PassthroughFile(OpenedFile file, AssetType type);
-
-  std::uint64_t size_hint() const { return file_.size_hint; }
-  std::optional<std::uint64_t> modification_time() const { return file_.modification_time; }
-  const std::string& status() const { return status_; }
+  // Chooses the status and compression flag for the asset type; one that
+  // is never passed through is an internal error.
+  explicit PassthroughFile(PackFileInput<PassthroughFileOptions> input);
 
   // Reads nothing; no canonical extension.
   OptimizedPackFile process() &&;
 
  private:
-  struct Settings {
-    std::string status;
-    bool is_compressed;
-  };
-  static Settings settings_for(AssetType type);
-  PassthroughFile(OpenedFile file, Settings settings);
-
-  OpenedFile file_;
+  std::unique_ptr<ByteReader> reader_;
   std::string status_;
   bool is_compressed_;
 };

@@ -4,9 +4,13 @@
 
 namespace marrowkit {
 
-Aes128::Aes128(std::span<const std::uint8_t, 16> key) { aes128_set_encrypt_key(&context_, key.data()); }
+Aes128::Aes128(std::span<const std::uint8_t, 16> key) {
+  aes128_set_encrypt_key(&context_, key.data());
+}
 
-Aes128::~Aes128() { explicit_bzero(&context_, sizeof(context_)); }
+Aes128::~Aes128() {
+  explicit_bzero(&context_, sizeof(context_));
+}
 
 AesBlock Aes128::encrypt(const AesBlock& block) const {
   AesBlock out;

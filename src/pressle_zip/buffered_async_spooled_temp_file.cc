@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "src/pressle_zip/temporary_file.h"
-#include "src/pressle_zip/write_all.h"
+#include "src/util/file_io.h"
 
 namespace marrowkit {
 namespace {
@@ -36,12 +36,12 @@ std::expected<std::size_t, IoError> read_once(int fd, std::uint8_t* out, std::si
 BufferedAsyncSpooledTempFile::BufferedAsyncSpooledTempFile(std::uint64_t limit)
     : state_(InMemory{.data = {}, .cursor = 0, .limit = limit}) {}
 
-BufferedAsyncSpooledTempFile BufferedAsyncSpooledTempFile::with_capacity(std::uint64_t limit,
-                                                                         std::uint64_t size_hint) {
+BufferedAsyncSpooledTempFile BufferedAsyncSpooledTempFile::with_capacity(std::uint64_t limit, std::uint64_t size_hint) {
   BufferedAsyncSpooledTempFile store(limit);
   const std::uint64_t reserve = std::min(size_hint, limit);
-  std::get<InMemory>(store.state_).data.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(reserve, std::numeric_limits<std::size_t>::max() / 2)));
+  std::get<InMemory>(store.state_)
+      .data.reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(reserve, std::numeric_limits<std::size_t>::max() / 2)));
   return store;
 }
 
@@ -60,8 +60,8 @@ std::expected<void, IoError> BufferedAsyncSpooledTempFile::write_all(std::span<c
   return {};
 }
 
-std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write_in_memory(
-    InMemory& memory, std::span<const std::uint8_t> bytes) {
+std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write_in_memory(InMemory& memory,
+                                                                                  std::span<const std::uint8_t> bytes) {
   const std::uint64_t length = bytes.size();
   const std::uint64_t n = memory.cursor <= memory.limit ? std::min(length, memory.limit - memory.cursor) : length;
   if (n > std::numeric_limits<std::uint64_t>::max() - memory.cursor ||
@@ -92,7 +92,7 @@ std::expected<void, IoError> BufferedAsyncSpooledTempFile::spill(InMemory& memor
   auto file = create_unnamed_temporary_file();
   if (!file) return std::unexpected(std::move(file.error()));
   // On any failure below `file` is closed, and with it deleted.
-  if (auto written = write_all_to_fd(file->get(), memory.data); !written) {
+  if (auto written = marrowkit::write_all(file->get(), memory.data); !written) {
     return std::unexpected(std::move(written.error()));
   }
   if (memory.cursor > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -114,20 +114,14 @@ std::expected<void, IoError> BufferedAsyncSpooledTempFile::spill(InMemory& memor
 
 std::expected<void, IoError> BufferedAsyncSpooledTempFile::flush_spilled(Spilled& file) {
   std::size_t done = 0;
-  std::expected<void, IoError> result;
-  while (done < file.write_filled) {
-    const ssize_t written = ::write(file.file.get(), file.write_buffer.get() + done, file.write_filled - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      result = std::unexpected(IoError::last_os_error());
-      break;
-    }
-    if (written == 0) {
-      result = std::unexpected(write_zero_error());
-      break;
-    }
-    done += static_cast<std::size_t>(written);
-  }
+  const int fd = file.file.get();
+  auto result = write_all_with(
+      [fd, &done](const void* data, std::size_t size) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written > 0) done += static_cast<std::size_t>(written);
+        return written;
+      },
+      std::span<const std::uint8_t>(file.write_buffer.get(), file.write_filled));
   // Bytes that reached the file leave the buffer, also when a later write
   // of this flush failed.
   std::memmove(file.write_buffer.get(), file.write_buffer.get() + done, file.write_filled - done);
@@ -145,8 +139,8 @@ std::expected<void, IoError> BufferedAsyncSpooledTempFile::drop_read_ahead(Spill
   return {};
 }
 
-std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write_spilled(
-    Spilled& file, std::span<const std::uint8_t> bytes) {
+std::expected<std::size_t, IoError> BufferedAsyncSpooledTempFile::write_spilled(Spilled& file,
+                                                                                std::span<const std::uint8_t> bytes) {
   if (file.read_filled != file.read_position) {
     if (auto dropped = drop_read_ahead(file); !dropped) return std::unexpected(std::move(dropped.error()));
   }

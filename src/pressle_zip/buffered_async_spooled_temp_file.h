@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "src/util/io_error.h"
-#include "src/vfs/unique_fd.h"
+#include "src/util/unique_fd.h"
 
 namespace marrowkit {
 
@@ -41,9 +41,15 @@ namespace marrowkit {
 struct SeekFrom {
   enum class Origin { kStart, kEnd, kCurrent };
 
-  static SeekFrom start(std::uint64_t offset) { return {Origin::kStart, offset, 0}; }
-  static SeekFrom end(std::int64_t offset) { return {Origin::kEnd, 0, offset}; }
-  static SeekFrom current(std::int64_t offset) { return {Origin::kCurrent, 0, offset}; }
+  static SeekFrom start(std::uint64_t offset) {
+    return {Origin::kStart, offset, 0};
+  }
+  static SeekFrom end(std::int64_t offset) {
+    return {Origin::kEnd, 0, offset};
+  }
+  static SeekFrom current(std::int64_t offset) {
+    return {Origin::kCurrent, 0, offset};
+  }
 
   Origin origin;
   std::uint64_t start_offset;
@@ -83,8 +89,6 @@ class BufferedAsyncSpooledTempFile {
   std::expected<std::uint64_t, IoError> seek(SeekFrom from);
   // Pushes buffered bytes to the file (nothing to do in memory).
   std::expected<void, IoError> flush();
-
-  bool is_spilled() const { return std::holds_alternative<Spilled>(state_); }
 
  private:
   struct InMemory {

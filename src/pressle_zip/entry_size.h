@@ -16,7 +16,8 @@ namespace marrowkit {
 // fit 32 bits is ValueOffLimits, a sum above 2^32 - 1 is FileTooBig; on
 // failure `size` keeps its value.
 inline std::expected<void, PressleZipError> add_chunk_to_entry_size(std::uint32_t& size, std::size_t chunk_size) {
-  if (chunk_size > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(PressleZipError::value_off_limits());
+  if (chunk_size > std::numeric_limits<std::uint32_t>::max())
+    return std::unexpected(PressleZipError::value_off_limits());
   const std::uint64_t sum = std::uint64_t{size} + chunk_size;
   if (sum > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(PressleZipError::file_too_big());
   size = static_cast<std::uint32_t>(sum);

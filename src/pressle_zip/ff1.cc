@@ -26,7 +26,7 @@ u128 bounded_power(std::uint32_t radix, std::size_t m) {
 std::size_t bit_length(u128 value) {
   const auto high = static_cast<std::uint64_t>(value >> 64);
   const auto low = static_cast<std::uint64_t>(value);
-  return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low);
+  return static_cast<std::size_t>(high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low));
 }
 
 // NUM_radix: the first digit is the most significant.

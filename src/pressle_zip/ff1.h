@@ -25,7 +25,9 @@ class Ff1 {
  public:
   Ff1(std::span<const std::uint8_t, 16> key, std::uint32_t radix);
 
-  std::uint32_t radix() const { return radix_; }
+  std::uint32_t radix() const {
+    return radix_;
+  }
 
   std::vector<Ff1Digit> encrypt(std::span<const std::uint8_t> tweak, std::span<const Ff1Digit> x) const;
   std::vector<Ff1Digit> decrypt(std::span<const std::uint8_t> tweak, std::span<const Ff1Digit> x) const;

@@ -21,12 +21,9 @@
 
 #include "src/pressle_zip/pressle_zip_settings.h"
 #include "src/pressle_zip/zip_file_record.h"
+#include "src/pressle_zip/zip_format.h"
 
 namespace marrowkit {
-
-// Masks the CRC-32 of every obfuscated central directory header; the
-// previous-ZIP reader removes it again.
-inline constexpr std::uint32_t kObfuscationCrcMask = 0x6B5D13A9;
 
 class ObfuscationEngine {
  public:
@@ -37,9 +34,13 @@ class ObfuscationEngine {
   // java8_zip_parsing_workaround is set.
   static ObfuscationEngine from_settings(const PressleZipSettings& settings);
 
-  bool enabled() const { return mode_ != Mode::kOff; }
-  // Whether the 4-byte ZIP prefix is written and every offset lowered by 4.
-  bool writes_prefix() const { return enabled() && size_increasing_; }
+  bool enabled() const {
+    return mode_ != Mode::kOff;
+  }
+  // Whether the ZIP prefix is written and every offset lowered by its size.
+  bool writes_prefix() const {
+    return enabled() && size_increasing_;
+  }
 
   // A local header, after its central directory entry was recorded; the
   // seed is the entry's true CRC-32. The name keeps its length or shrinks.
@@ -50,7 +51,7 @@ class ObfuscationEngine {
   // both before obfuscation).
   void obfuscate_end_of_central_directory(EndOfCentralDirectory& end) const;
   // The prefix when writes_prefix(), else nothing (and no draw).
-  std::optional<std::array<std::uint8_t, 4>> zip_prefix(std::uint64_t seed) const;
+  std::optional<std::array<std::uint8_t, kZipPrefixSize>> zip_prefix(std::uint64_t seed) const;
 
  private:
   bool tuned(std::uint64_t seed) const;

@@ -21,7 +21,9 @@ class Xoshiro128Plus {
   static Xoshiro128Plus from_seed(std::uint64_t seed);
 
   std::uint32_t next();
-  const std::array<std::uint32_t, 4>& state() const { return s_; }
+  const std::array<std::uint32_t, 4>& state() const {
+    return s_;
+  }
 
  private:
   std::array<std::uint32_t, 4> s_{};

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "src/pressle_zip/temporary_file.h"
-#include "src/pressle_zip/write_all.h"
+#include "src/util/file_io.h"
 
 namespace marrowkit {
 
@@ -23,7 +23,7 @@ OutputFileCalls OutputFileCalls::system() {
 }
 
 std::expected<OutputFileReplacement, IoError> OutputFileReplacement::create(const std::filesystem::path& path,
-                                                                           OutputFileCalls calls) {
+                                                                            OutputFileCalls calls) {
   // Through a symbolic link the file it points at is replaced, as writing
   // to the path would; the link stays.
   std::filesystem::path target = path;
@@ -41,9 +41,9 @@ std::expected<OutputFileReplacement, IoError> OutputFileReplacement::create(cons
   struct stat existing;
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     if (::fchmod(created->first.get(), existing.st_mode & 07777) != 0) {
-      const IoError error = IoError::last_os_error();
+      const IoError chmod_error = IoError::last_os_error();
       ::unlink(created->second.c_str());
-      return std::unexpected(error);
+      return std::unexpected(chmod_error);
     }
   }
   return OutputFileReplacement(std::move(created->first), std::move(created->second), target, std::move(calls));
@@ -62,7 +62,9 @@ OutputFileReplacement::OutputFileReplacement(OutputFileReplacement&& other) noex
       target_(std::move(other.target_)),
       calls_(std::move(other.calls_)) {}
 
-OutputFileReplacement::~OutputFileReplacement() { discard(); }
+OutputFileReplacement::~OutputFileReplacement() {
+  discard();
+}
 
 void OutputFileReplacement::discard() noexcept {
   file_.reset();

@@ -20,7 +20,7 @@
 #include <span>
 
 #include "src/util/io_error.h"
-#include "src/vfs/unique_fd.h"
+#include "src/util/unique_fd.h"
 
 namespace marrowkit {
 
@@ -38,7 +38,7 @@ struct OutputFileCalls {
 class OutputFileReplacement {
  public:
   static std::expected<OutputFileReplacement, IoError> create(const std::filesystem::path& target,
-                                                             OutputFileCalls calls = OutputFileCalls::system());
+                                                              OutputFileCalls calls = OutputFileCalls::system());
 
   OutputFileReplacement(OutputFileReplacement&& other) noexcept;
   OutputFileReplacement& operator=(OutputFileReplacement&&) = delete;

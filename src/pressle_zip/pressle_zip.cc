@@ -64,8 +64,8 @@ namespace {
 
 // Whether the `size` bytes at `position` of the ZIP buffer equal `data`.
 std::expected<bool, IoError> same_stored_bytes(BufferedAsyncSpooledTempFile& zip, std::uint64_t position,
-                                               StoredData& data, std::uint64_t size,
-                                               std::span<std::uint8_t> zip_bytes, std::span<std::uint8_t> data_bytes) {
+                                               StoredData& data, std::uint64_t size, std::span<std::uint8_t> zip_bytes,
+                                               std::span<std::uint8_t> data_bytes) {
   if (auto moved = zip.seek(SeekFrom::start(position)); !moved) return std::unexpected(std::move(moved.error()));
   if (auto rewound = data.rewind(); !rewound) return std::unexpected(std::move(rewound.error()));
   while (size > 0) {
@@ -148,7 +148,8 @@ std::expected<std::unique_ptr<PressleZip>, PressleZipError> PressleZip::create(
   if (const auto prefix = obfuscation.zip_prefix(previous_index.size() ^ settings.spool_buffers_size)) {
     if (auto written = archive->zip_buffer.write_all(*prefix); !written) return io_failure(written);
   }
-  return std::unique_ptr<PressleZip>(new PressleZip(settings, std::move(archive), std::move(previous_index), date_cipher));
+  return std::unique_ptr<PressleZip>(
+      new PressleZip(settings, std::move(archive), std::move(previous_index), date_cipher));
 }
 
 const SystemTimeSanitizer& PressleZip::date_cipher() const {
@@ -160,7 +161,8 @@ std::expected<std::uint32_t, PressleZipError> PressleZip::entry_date_field(std::
   if (!pressle_time) return kFixedDateField;
   const auto field = date_cipher().sanitize(*pressle_time, crc32);
   if (!field) {
-    return std::unexpected(PressleZipError::system_time_sanitization(system_time_sanitization_error_text(field.error())));
+    return std::unexpected(
+        PressleZipError::system_time_sanitization(system_time_sanitization_error_text(field.error())));
   }
   return *field;
 }
@@ -205,7 +207,7 @@ std::expected<void, PressleZipError> PressleZip::add_previous_file(std::string_v
   return append_entry(*archive_, std::move(header), data);
 }
 
-std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path, PackFileStream& data,
+std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path, ChunkSource& data,
                                                           bool skip_compression, std::uint64_t size_hint) {
   if (path.size() > 0xFFFF) internal_error("ZIP entry name longer than 65535 bytes");
   std::optional<std::int64_t> pressle_time;
@@ -215,10 +217,8 @@ std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path,
   auto raw = BufferedAsyncSpooledTempFile::with_capacity(entry_limit, size_hint);
   std::uint32_t crc32 = 0;
   std::uint32_t size = 0;
-  while (std::optional<PackFileItem> item = data.next()) {
-    const auto* chunk = std::get_if<PackFileChunk>(&*item);
-    if (chunk == nullptr) break;
-    const std::span<const std::uint8_t> bytes = chunk->data.span();
+  while (const std::optional<std::span<const std::uint8_t>> chunk = data.next()) {
+    const std::span<const std::uint8_t> bytes = *chunk;
     if (auto grown = add_chunk_to_entry_size(size, bytes.size()); !grown) return std::unexpected(grown.error());
     if (auto written = raw.write_all(bytes); !written) return io_failure(written);
     crc32 = static_cast<std::uint32_t>(libdeflate_crc32(crc32, bytes.data(), bytes.size()));
@@ -262,7 +262,8 @@ std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path,
 
 std::expected<void, PressleZipError> PressleZip::append_entry(Archive& archive, LocalFileHeader header,
                                                               StoredData& data) {
-  if (archive.central_directory.contains(header.name)) return std::unexpected(PressleZipError::duplicate_path(header.name));
+  if (archive.central_directory.contains(header.name))
+    return std::unexpected(PressleZipError::duplicate_path(header.name));
   BufferedAsyncSpooledTempFile& zip = archive.zip_buffer;
   const CentralDirectoryEntry entry{
       .local_header_offset = 0,
@@ -279,8 +280,8 @@ std::expected<void, PressleZipError> PressleZip::append_entry(Archive& archive, 
   if (settings_.enable_deduplication) {
     same_key = &archive.deduplication[deduplication_key(header.crc32, header.compressed_size)];
     for (const LocalHeaderPlace& place : *same_key) {
-      auto same = same_stored_bytes(zip, place.offset + place.length, data, header.compressed_size,
-                                    archive.buffer_a, archive.buffer_b);
+      auto same = same_stored_bytes(zip, place.offset + place.length, data, header.compressed_size, archive.buffer_a,
+                                    archive.buffer_b);
       if (!same) return io_failure(same);
       if (*same) {
         CentralDirectoryEntry shared = entry;

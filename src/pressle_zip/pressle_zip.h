@@ -26,7 +26,7 @@
 #include <optional>
 #include <string_view>
 
-#include "src/pack_file/pack_file.h"
+#include "src/pressle_zip/chunk_source.h"
 #include "src/pressle_zip/obfuscation_engine.h"
 #include "src/pressle_zip/output_file_replacement.h"
 #include "src/pressle_zip/pressle_zip_error.h"
@@ -36,11 +36,12 @@
 #include "src/pressle_zip/stored_data.h"
 #include "src/pressle_zip/system_time_sanitizer.h"
 #include "src/pressle_zip/zip_file_record.h"
+#include "src/pressle_zip/zip_writer.h"
 #include "src/pressle_zip/zopfli_iteration_model.h"
 
 namespace marrowkit {
 
-class PressleZip {
+class PressleZip final : public ZipWriter {
  public:
   // A writer with the settings. `previous_zip`, the previous run's output
   // (given only when processing times are stored), is read into the index
@@ -54,37 +55,41 @@ class PressleZip {
 
   PressleZip(const PressleZip&) = delete;
   PressleZip& operator=(const PressleZip&) = delete;
-  ~PressleZip();
+  ~PressleZip() override;
 
   // Adds the entry `path` (a pack-relative path: UTF-8, "/" separators,
   // shorter than 65536 bytes) with the data of `data`'s chunks in order.
-  // The stream ends at its end or at its first error item, which the
-  // caller reports (the entry then holds the chunks before it).
   // `skip_compression` stores the data as it is; `size_hint` (the file's
   // size on disk) only sizes the first memory reservation. Safe to call
   // from many threads at once.
-  std::expected<void, PressleZipError> add_file(std::string_view path, PackFileStream& data, bool skip_compression,
-                                                std::uint64_t size_hint);
+  std::expected<void, PressleZipError> add_file(std::string_view path, ChunkSource& data, bool skip_compression,
+                                                std::uint64_t size_hint) override;
 
   // The processing time that the previous ZIP holds for the entry `path`,
   // if any. Needs no lock.
-  std::optional<SystemTime> previous_file_pressle_time(std::string_view path) const;
+  std::optional<SystemTime> previous_file_pressle_time(std::string_view path) const override;
   // The number of entries of the previous ZIP's index.
-  std::size_t previous_file_count() const { return previous_index_.size(); }
+  std::size_t previous_file_count() const override {
+    return previous_index_.size();
+  }
 
   // Copies the entry `path` of the previous ZIP, its stored bytes as they
   // are (never decompressed or verified), with the same processing time.
   // Safe to call from many threads at once, also beside add_file.
-  std::expected<void, PressleZipError> add_previous_file(std::string_view path);
+  std::expected<void, PressleZipError> add_previous_file(std::string_view path) override;
 
   // Writes the central directory and the end records and puts the archive
   // at `output_file_path`, replacing an existing file only when all of it
   // was written and synced; on failure that file is left as it was. Call
   // once, after every other call has returned; the writer is spent then.
-  std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path,
-                                              OutputFileCalls calls = OutputFileCalls::system());
+  std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path, OutputFileCalls calls);
+  std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path) override {
+    return finish(output_file_path, OutputFileCalls::system());
+  }
 
-  const PressleZipSettings& settings() const { return settings_; }
+  const PressleZipSettings& settings() const {
+    return settings_;
+  }
 
  private:
   struct Archive;

@@ -32,6 +32,8 @@ PressleZipError PressleZipError::duplicate_path(std::string_view path) {
   return {Variant::kDuplicatePath, "Tried to add a file with the same path twice: ", path};
 }
 
-PressleZipError PressleZipError::io(const IoError& error) { return {Variant::kIo, "I/O error: ", error.text()}; }
+PressleZipError PressleZipError::io(const IoError& error) {
+  return {Variant::kIo, "I/O error: ", error.text()};
+}
 
 }  // namespace marrowkit

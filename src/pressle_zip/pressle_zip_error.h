@@ -34,9 +34,15 @@ class PressleZipError {
   static PressleZipError duplicate_path(std::string_view path);
   static PressleZipError io(const IoError& error);
 
-  Variant variant() const { return variant_; }
-  const std::string& text() const { return text_; }
-  const std::string& detail() const { return detail_; }
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
+  const std::string& detail() const {
+    return detail_;
+  }
 
  private:
   PressleZipError(Variant variant, std::string_view prefix, std::string_view detail);

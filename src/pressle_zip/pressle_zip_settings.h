@@ -1,11 +1,9 @@
-// PressleZipSettings: the ZIP writer's settings, derived once per run from
-// the global options and copied into the writer.
+// PressleZipSettings: the ZIP writer's settings, copied into the writer.
+// A run derives them from its global options (src/driver/zip_settings.h).
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_SETTINGS_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_SETTINGS_H_
 
 #include <cstdint>
-
-#include "src/options/global_options.h"
 
 namespace marrowkit {
 
@@ -23,9 +21,6 @@ struct PressleZipSettings {
   // Without effect unless enable_obfuscation is on.
   bool size_increasing_obfuscation = false;
   bool java8_zip_parsing_workaround = false;
-
-  // spooling_buffers_size (MiB) x 2^20, saturating at 2^64 - 1.
-  static PressleZipSettings from_global_options(const GlobalOptions& options);
 
   friend bool operator==(const PressleZipSettings&, const PressleZipSettings&) = default;
 };

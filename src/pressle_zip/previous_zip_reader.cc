@@ -6,15 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "src/pressle_zip/obfuscation_engine.h"
 #include "src/pressle_zip/zip_format.h"
 #include "src/util/utf8.h"
 
 namespace marrowkit {
 namespace {
-
-constexpr std::uint16_t kObfuscatedDiskNumber = 0xFFFF;
-constexpr std::size_t kCentralHeaderMinimumSize = 46;
 
 IoError bad_seek() {
   return IoError::custom(IoErrorKind::kInvalidInput, "invalid seek to a negative or overflowing position");
@@ -26,7 +22,9 @@ class Cursor {
  public:
   Cursor(PreviousZipSource& source, std::uint64_t size) : source_(source), size_(size) {}
 
-  std::uint64_t position() const { return position_; }
+  std::uint64_t position() const {
+    return position_;
+  }
 
   void seek(std::uint64_t position) {
     position_ = position;
@@ -36,7 +34,8 @@ class Cursor {
 
   // Seeks to position + delta; fails when that is negative or overflows.
   std::expected<void, IoError> seek_relative(std::int64_t delta) {
-    if (delta < 0 ? position_ < static_cast<std::uint64_t>(-delta) : position_ > UINT64_MAX - delta) {
+    if (delta < 0 ? position_ < static_cast<std::uint64_t>(-delta)
+                  : position_ > UINT64_MAX - static_cast<std::uint64_t>(delta)) {
       return std::unexpected(bad_seek());
     }
     seek(position_ + static_cast<std::uint64_t>(delta));
@@ -111,25 +110,23 @@ PreviousZipParseError PreviousZipParseError::io(const IoError& error) {
 
 std::string utf8_decoding_error_text(std::string_view bytes) {
   // Well-formed bytes (never asked about) read as one bad byte at their end.
-  const Utf8Error error = first_utf8_error(bytes).value_or(Utf8Error{bytes.size(), 1});
-  if (!error.error_length) return "incomplete utf-8 byte sequence from index " + std::to_string(error.valid_up_to);
-  return "invalid utf-8 sequence of " + std::to_string(*error.error_length) + " bytes from index " +
-         std::to_string(error.valid_up_to);
+  return first_utf8_error(bytes).value_or(Utf8Error{bytes.size(), 1}).text();
 }
 
 std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     PreviousZipSource& source, PreviousZipReadSettings settings,
     const std::function<const SystemTimeSanitizer&()>& date_cipher) {
-  const std::uint64_t prefix = settings.zip_prefix ? 4 : 0;
+  const std::uint64_t prefix = settings.zip_prefix ? kZipPrefixSize : 0;
   const auto size = source.size();
   if (!size) return std::unexpected(Error::io(size.error()));
-  if (*size < 22) return std::unexpected(Error::invalid_data(kTooSmallToBeZip));
+  if (*size < kEndRecordSize) return std::unexpected(Error::invalid_data(kTooSmallToBeZip));
   Cursor cursor(source, *size);
   const auto io_failed = [](const IoError& error) { return std::unexpected(Error::io(error)); };
 
-  // End of central directory record: the last 22 bytes.
-  cursor.seek(*size - 22);
-  std::array<std::uint8_t, 20> end;
+  // End of central directory record: the last bytes, its comment length
+  // (always 0 here) left out.
+  cursor.seek(*size - kEndRecordSize);
+  std::array<std::uint8_t, kEndRecordSize - 2> end;
   if (auto read = cursor.read_exact(end); !read) return io_failed(read.error());
   if (u32_at(end, 0) != kEndRecordSignature) return std::unexpected(Error::invalid_data(kEocdSignatureNotFound));
   if ((u16_at(end, 4) == kObfuscatedDiskNumber) != settings.enable_obfuscation) {
@@ -138,15 +135,17 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
   const std::uint16_t total_entries = u16_at(end, 10);
   std::uint64_t central_directory_offset = u32_at(end, 16);
 
-  if (central_directory_offset == 0xFFFFFFFF) {
-    if (auto seek = cursor.seek_relative(-40); !seek) return io_failed(seek.error());
-    std::array<std::uint8_t, 16> locator;
+  if (central_directory_offset == kZip64Marker) {
+    // Back over the end record to the locator before it.
+    constexpr auto kBack = static_cast<std::int64_t>(kEndRecordSize - 2 + kZip64LocatorSize);
+    if (auto seek = cursor.seek_relative(-kBack); !seek) return io_failed(seek.error());
+    std::array<std::uint8_t, kZip64LocatorSize - 4> locator;
     if (auto read = cursor.read_exact(locator); !read) return io_failed(read.error());
     if (u32_at(locator, 0) == kZip64LocatorSignature) {
       const auto record_position = plus_prefix(u64_at(locator, 8), prefix);
       if (!record_position) return std::unexpected(record_position.error());
       cursor.seek(*record_position);
-      std::array<std::uint8_t, 56> record;
+      std::array<std::uint8_t, kZip64EndRecordSize> record;
       if (auto read = cursor.read_exact(record); !read) return io_failed(read.error());
       if (u32_at(record, 0) != kZip64EndRecordSignature) {
         return std::unexpected(Error::invalid_data(kEocd64SignatureNotFound));
@@ -161,7 +160,8 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
 
   PreviousZipIndex index;
   // The count only sizes the index, and never beyond what the file can hold.
-  index.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total_entries, *size / kCentralHeaderMinimumSize)));
+  index.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(total_entries, *size / kCentralDirectoryHeaderFixedSize)));
   const SystemTimeSanitizer* cipher = nullptr;
   std::string name;
   for (;;) {
@@ -169,7 +169,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     if (auto read = cursor.read_exact(signature); !read) return io_failed(read.error());
     if (u32_at(signature, 0) != kCentralDirectoryHeaderSignature) break;
     // The header from its byte 4 on.
-    std::array<std::uint8_t, 42> header;
+    std::array<std::uint8_t, kCentralDirectoryHeaderFixedSize - 4> header;
     if (auto read = cursor.read_exact(header); !read) return io_failed(read.error());
     const auto field16 = [&](std::size_t offset) { return u16_at(header, offset - 4); };
     const auto field32 = [&](std::size_t offset) { return u32_at(header, offset - 4); };
@@ -179,7 +179,8 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     }
     if (field16(32) != 0) return std::unexpected(Error::invalid_data(kUnexpectedFileComment));
     const std::uint16_t extra_length = field16(30);
-    if (extra_length != 0 && extra_length != 12) return std::unexpected(Error::invalid_data(kUnexpectedCdhExtraSize));
+    if (extra_length != 0 && extra_length != kZip64ExtraFieldSize)
+      return std::unexpected(Error::invalid_data(kUnexpectedCdhExtraSize));
 
     PreviousZipFile file;
     file.crc32 = settings.enable_obfuscation ? field32(16) ^ kObfuscationCrcMask : field32(16);
@@ -189,8 +190,10 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     file.pressle_time = *time;
 
     const std::uint16_t method = field16(10);
-    if (method != 0 && method != 8) return std::unexpected(Error::unknown_compression_method(method));
-    file.compressed = method == 8;
+    if (method != kMethodStored && method != kMethodDeflate) {
+      return std::unexpected(Error::unknown_compression_method(method));
+    }
+    file.compressed = method == kMethodDeflate;
     file.compressed_size = field32(20);
     // Obfuscation bends the uncompressed size; a stored entry's is its
     // stored size, which a copy must carry (a Java 8 workaround run keeps it).
@@ -203,10 +206,10 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     }
     if (!is_valid_utf8(name)) return std::unexpected(Error::non_utf8_file_name(utf8_decoding_error_text(name)));
 
-    if (extra_length == 12 && local_header_offset == 0xFFFFFFFF) {
-      std::array<std::uint8_t, 12> extra;
+    if (extra_length == kZip64ExtraFieldSize && local_header_offset == kZip64Marker) {
+      std::array<std::uint8_t, kZip64ExtraFieldSize> extra;
       if (auto read = cursor.read_exact(extra); !read) return io_failed(read.error());
-      if (u16_at(extra, 0) != 1) return std::unexpected(Error::invalid_data(kCdhExtraNotZip64));
+      if (u16_at(extra, 0) != kZip64ExtraFieldId) return std::unexpected(Error::invalid_data(kCdhExtraNotZip64));
       local_header_offset = u64_at(extra, 4);
     }
 
@@ -214,14 +217,14 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     if (!local_header_position) return std::unexpected(local_header_position.error());
     const std::uint64_t resume_at = cursor.position();
     cursor.seek(*local_header_position);
-    std::array<std::uint8_t, 30> local_header;
+    std::array<std::uint8_t, kLocalFileHeaderFixedSize> local_header;
     if (auto read = cursor.read_exact(local_header); !read) return io_failed(read.error());
     if (u32_at(local_header, 0) != kLocalFileHeaderSignature) {
       return std::unexpected(Error::invalid_data(kLfhSignatureNotFound));
     }
     if (u16_at(local_header, 28) != 0) return std::unexpected(Error::invalid_data(kUnexpectedLfhExtraLength));
-    // Cannot wrap: the 30 header bytes were just read there.
-    file.data_offset = *local_header_position + 30 + u16_at(local_header, 26);
+    // Cannot wrap: the header's fixed bytes were just read there.
+    file.data_offset = *local_header_position + kLocalFileHeaderFixedSize + u16_at(local_header, 26);
     if (file.data_offset > *size || file.compressed_size > *size - file.data_offset) {
       return std::unexpected(Error::invalid_data(kStoredDataPastTheEnd));
     }

@@ -67,8 +67,12 @@ class PreviousZipParseError {
   static PreviousZipParseError system_time_sanitization(SystemTimeSanitizationError error);
   static PreviousZipParseError io(const IoError& error);
 
-  Variant variant() const { return variant_; }
-  const std::string& text() const { return text_; }
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
 
  private:
   PreviousZipParseError(Variant variant, std::string text) : variant_(variant), text_(std::move(text)) {}

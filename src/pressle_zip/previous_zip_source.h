@@ -10,7 +10,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "src/util/io_error.h"
 
@@ -29,7 +28,6 @@ class PreviousZipSource {
   // refused with an I/O error (a FIFO would block, a device is no ZIP);
   // a missing file gives the not-found kind.
   static std::expected<std::unique_ptr<PreviousZipSource>, IoError> open_file(const std::string& path);
-  static std::unique_ptr<PreviousZipSource> of_bytes(std::vector<std::uint8_t> bytes);
 };
 
 // Reads exactly out.size() bytes at `offset`; meeting the end is an error

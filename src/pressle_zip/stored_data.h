@@ -33,7 +33,9 @@ class SpooledStoredData final : public StoredData {
     if (!moved) return std::unexpected(std::move(moved.error()));
     return {};
   }
-  std::expected<void, IoError> read_exact(std::span<std::uint8_t> out) override { return file_.read_exact(out); }
+  std::expected<void, IoError> read_exact(std::span<std::uint8_t> out) override {
+    return file_.read_exact(out);
+  }
 
  private:
   BufferedAsyncSpooledTempFile& file_;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "src/util/file_io.h"
+#include "src/util/file_reader.h"
 #include "src/util/internal_error.h"
 #include "src/util/utf8.h"
 
@@ -20,23 +22,16 @@ constexpr char kNoSystemIdMessage[] =
     "Couldn't get a suitable system ID for ZIP field obfuscation. Aborting execution for safety. "
     "Please review your system configuration or report a bug.";
 
-// The first few hundred bytes of a small file, or nothing.
+// The text of a small regular file, or nothing. No ID file is larger:
+// a longer text could never hold an ID.
 std::optional<std::string> read_small_file(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  std::array<char, 512> buffer;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0 || text.size() >= 4096) break;
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  constexpr off_t kLargestIdFile = 4096;
+  auto file = open_regular_file(path);
+  if (!file || file->metadata.st_size > kLargestIdFile) return std::nullopt;
+  FileReader reader(std::move(file->fd));
+  std::vector<std::uint8_t> bytes;
+  if (!read_to_end(reader, bytes)) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::optional<std::string> read_id_file(const char* path) {
@@ -153,8 +148,12 @@ std::optional<SystemId> SystemIdCell::get_if_computed() {
   return *result;
 }
 
-const SystemId& SystemId::get() { return process_cell().get(); }
+const SystemId& SystemId::get() {
+  return process_cell().get();
+}
 
-std::optional<SystemId> SystemId::get_if_computed() { return process_cell().get_if_computed(); }
+std::optional<SystemId> SystemId::get_if_computed() {
+  return process_cell().get_if_computed();
+}
 
 }  // namespace marrowkit

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "src/build_config.h"
 #include "src/pressle_zip/aes128.h"
 #include "src/pressle_zip/system_id.h"
+#include "src/util/build_config.h"
 #include "src/util/internal_error.h"
 #include "src/util/run_once.h"
 
@@ -22,7 +22,7 @@ constexpr std::int64_t kEpochMillisecondsSince1970 = 1419206400000;
 
 std::array<std::uint8_t, 16> derive_key(Uint128 system_id) {
   AesBlock block;
-  for (int i = 0; i < 16; ++i) block[i] = static_cast<std::uint8_t>(system_id >> (8 * i));
+  for (std::size_t i = 0; i < 16; ++i) block[i] = static_cast<std::uint8_t>(system_id >> (8 * i));
   AesBlock key = Aes128(kDerivationKey).encrypt(block);
   explicit_bzero(block.data(), block.size());
   return key;

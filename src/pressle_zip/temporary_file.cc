@@ -71,7 +71,7 @@ std::expected<std::pair<UniqueFd, std::filesystem::path>, IoError> create_new_na
 }
 
 std::expected<UniqueFd, IoError> create_unnamed_temporary_file(const std::filesystem::path& directory,
-                                                                      TemporaryFileMethod method) {
+                                                               TemporaryFileMethod method) {
   if (method == TemporaryFileMethod::kUnnamedFirst) {
     int fd;
     do {

@@ -12,7 +12,7 @@ std::optional<Uint128> parse_digits(std::string_view text, bool hyphenated) {
       if (text[i] != '-') return std::nullopt;
       continue;
     }
-    const int digit = hex_digit_value(text[i]);
+    const int digit = hex_digit_value(static_cast<unsigned char>(text[i]));
     if (digit < 0) return std::nullopt;
     value = (value << 4) | static_cast<unsigned>(digit);
   }

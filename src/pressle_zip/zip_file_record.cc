@@ -13,17 +13,21 @@ constexpr std::uint16_t kVersionStored = 10;
 constexpr std::uint16_t kVersionDeflate = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
 constexpr std::uint16_t kVersionMadeBy = 45;
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint32_t kReadOnlyAttribute = 1;
 
 // Appends little-endian fields to a fixed-size record.
 template <std::size_t N>
 class RecordBuilder {
  public:
-  RecordBuilder& u16(std::uint16_t value) { return put(value, 2); }
-  RecordBuilder& u32(std::uint32_t value) { return put(value, 4); }
-  RecordBuilder& u64(std::uint64_t value) { return put(value, 8); }
+  RecordBuilder& u16(std::uint16_t value) {
+    return put(value, 2);
+  }
+  RecordBuilder& u32(std::uint32_t value) {
+    return put(value, 4);
+  }
+  RecordBuilder& u64(std::uint64_t value) {
+    return put(value, 8);
+  }
   std::array<std::uint8_t, N> finish() const {
     if (size_ != N) internal_error("ZIP record formed with a wrong length");
     return bytes_;
@@ -45,7 +49,9 @@ std::uint16_t name_length(std::string_view name) {
   return static_cast<std::uint16_t>(name.size());
 }
 
-std::uint16_t method(bool compressed) { return compressed ? kMethodDeflate : kMethodStored; }
+std::uint16_t method(bool compressed) {
+  return compressed ? kMethodDeflate : kMethodStored;
+}
 
 // The run of fields that local and central headers share, from the version
 // needed to extract to the name length.
@@ -61,7 +67,9 @@ RecordBuilder<N>& entry_fields(RecordBuilder<N>& record, const Header& header, s
       .u16(name_length(header.name));
 }
 
-std::uint16_t cap16(std::uint64_t value) { return static_cast<std::uint16_t>(std::min<std::uint64_t>(value, 0xFFFF)); }
+std::uint16_t cap16(std::uint64_t value) {
+  return static_cast<std::uint16_t>(std::min<std::uint64_t>(value, 0xFFFF));
+}
 std::uint32_t cap32(std::uint64_t value) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xFFFFFFFF));
 }
@@ -73,7 +81,8 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }  // namespace
 
 std::uint16_t utf8_name_flags(std::string_view name) {
-  const bool any_high = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
+  const bool any_high =
+      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
   return any_high ? 0x0800 : 0;
 }
 
@@ -103,16 +112,12 @@ std::array<std::uint8_t, CentralDirectoryHeader::kFixedSize> CentralDirectoryHea
       .u16(disk_number_start)
       .u16(0)  // internal file attributes
       .u32(kReadOnlyAttribute)
-      .u32(zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(local_header_offset))
+      .u32(zip64 ? kZip64Marker : static_cast<std::uint32_t>(local_header_offset))
       .finish();
 }
 
 std::array<std::uint8_t, CentralDirectoryHeader::kZip64ExtraSize> CentralDirectoryHeader::zip64_extra_field() const {
-  return RecordBuilder<kZip64ExtraSize>()
-      .u16(0x0001)  // ZIP64 extended information
-      .u16(8)
-      .u64(local_header_offset)
-      .finish();
+  return RecordBuilder<kZip64ExtraSize>().u16(kZip64ExtraFieldId).u16(8).u64(local_header_offset).finish();
 }
 
 std::expected<void, IoError> CentralDirectoryHeader::write(BufferedAsyncSpooledTempFile& out) const {

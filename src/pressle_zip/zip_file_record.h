@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "src/pressle_zip/buffered_async_spooled_temp_file.h"
+#include "src/pressle_zip/zip_format.h"
 #include "src/util/io_error.h"
 
 namespace marrowkit {
@@ -35,7 +36,7 @@ inline constexpr std::uint32_t kFixedDateField = 0x00210000;
 std::uint16_t utf8_name_flags(std::string_view name);
 
 struct LocalFileHeader {
-  static constexpr std::size_t kFixedSize = 30;
+  static constexpr std::size_t kFixedSize = kLocalFileHeaderFixedSize;
 
   // Owned: a later step may rewrite it (never longer than 65535 bytes).
   std::string name;
@@ -48,15 +49,17 @@ struct LocalFileHeader {
   bool zero_version_needed = false;
 
   // The bytes written for this header: 30 plus the name.
-  std::uint64_t length() const { return kFixedSize + name.size(); }
+  std::uint64_t length() const {
+    return kFixedSize + name.size();
+  }
   std::array<std::uint8_t, kFixedSize> fixed_part() const;
   // The fixed part as one write, then the name.
   std::expected<void, IoError> write(BufferedAsyncSpooledTempFile& out) const;
 };
 
 struct CentralDirectoryHeader {
-  static constexpr std::size_t kFixedSize = 46;
-  static constexpr std::size_t kZip64ExtraSize = 12;
+  static constexpr std::size_t kFixedSize = kCentralDirectoryHeaderFixedSize;
+  static constexpr std::size_t kZip64ExtraSize = kZip64ExtraFieldSize;
 
   std::uint64_t local_header_offset = 0;
   std::string_view name;
@@ -68,18 +71,22 @@ struct CentralDirectoryHeader {
   bool compressed = false;
   bool spoof_version_made_by = false;
 
-  bool uses_zip64() const { return local_header_offset >= 0x100000000u; }
+  bool uses_zip64() const {
+    return local_header_offset >= 0x100000000u;
+  }
   std::array<std::uint8_t, kFixedSize> fixed_part() const;
   std::array<std::uint8_t, kZip64ExtraSize> zip64_extra_field() const;
-  std::uint64_t length() const { return kFixedSize + name.size() + (uses_zip64() ? kZip64ExtraSize : 0); }
+  std::uint64_t length() const {
+    return kFixedSize + name.size() + (uses_zip64() ? kZip64ExtraSize : 0);
+  }
   // The fixed part, the name, then the extra field when present.
   std::expected<void, IoError> write(BufferedAsyncSpooledTempFile& out) const;
 };
 
 // The values of the ZIP64 end record, its locator and the end record.
 struct EndOfCentralDirectory {
-  static constexpr std::size_t kZip64Size = 76;  // record (56) and locator (20)
-  static constexpr std::size_t kSize = 22;
+  static constexpr std::size_t kZip64Size = kZip64EndRecordSize + kZip64LocatorSize;
+  static constexpr std::size_t kSize = kEndRecordSize;
 
   std::uint64_t entries_on_this_disk = 0;
   std::uint64_t total_entries = 0;

@@ -1,7 +1,8 @@
-// What the writer's records and the previous-ZIP reader agree on at the
-// byte level: the record signatures, the "version made by" that
-// obfuscation spoofs, and the little-endian fields. The field readers do
-// not check bounds: the caller has the bytes.
+// What the writer's records, the obfuscation engine and the previous-ZIP
+// reader agree on at the byte level: the record signatures and sizes, the
+// compression methods, the marks that obfuscation leaves (and the reader
+// checks against the run's settings), and the little-endian fields. The
+// field readers do not check bounds: the caller has the bytes.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_ZIP_FORMAT_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_ZIP_FORMAT_H_
 
@@ -17,7 +18,29 @@ inline constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;
 inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
 inline constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
 
+// The fixed parts of the records, and the ZIP64 extra field of a central
+// directory header (its ID, its length and the local header offset).
+inline constexpr std::size_t kLocalFileHeaderFixedSize = 30;
+inline constexpr std::size_t kCentralDirectoryHeaderFixedSize = 46;
+inline constexpr std::size_t kZip64ExtraFieldSize = 12;
+inline constexpr std::uint16_t kZip64ExtraFieldId = 0x0001;
+inline constexpr std::size_t kZip64EndRecordSize = 56;
+inline constexpr std::size_t kZip64LocatorSize = 20;
+inline constexpr std::size_t kEndRecordSize = 22;
+// A 32-bit field whose value stands in a ZIP64 record or extra field.
+inline constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
+
+inline constexpr std::uint16_t kMethodStored = 0;
+inline constexpr std::uint16_t kMethodDeflate = 8;
+
+// Obfuscation's marks: the "version made by" of every record that has one,
+// the end record's disk number, the mask over each central directory
+// header's CRC-32, and the length of the prefix before the first record
+// (by which every offset is lowered) when size-increasing obfuscation is on.
 inline constexpr std::uint16_t kSpoofedVersionMadeBy = 0x031E;
+inline constexpr std::uint16_t kObfuscatedDiskNumber = 0xFFFF;
+inline constexpr std::uint32_t kObfuscationCrcMask = 0x6B5D13A9;
+inline constexpr std::uint64_t kZipPrefixSize = 4;
 
 inline std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);

@@ -25,7 +25,9 @@ struct ZopfliOutput {
   ZopfliOutput() = default;
   ZopfliOutput(const ZopfliOutput&) = delete;
   ZopfliOutput& operator=(const ZopfliOutput&) = delete;
-  ~ZopfliOutput() { std::free(data); }
+  ~ZopfliOutput() {
+    std::free(data);
+  }
 };
 
 }  // namespace
@@ -60,8 +62,8 @@ std::expected<std::optional<std::uint64_t>, IoError> zopfli_raw_deflate(Buffered
     }
     consumed += piece;
     const bool final = consumed == size;
-    ZopfliDeflatePart(&options, kDynamicBlocks, final ? 1 : 0, buffer.data(), start, start + piece,
-                      &output.bit_pointer, &output.data, &output.size);
+    ZopfliDeflatePart(&options, kDynamicBlocks, final ? 1 : 0, buffer.data(), start, start + piece, &output.bit_pointer,
+                      &output.data, &output.size);
 
     // Every complete byte goes out; a last byte still taking bits stays.
     const std::size_t kept = !final && output.bit_pointer != 0 ? 1 : 0;

@@ -33,7 +33,9 @@ ProcessingRuntime::ProcessingRuntime(std::size_t threads) {
   pthread_attr_destroy(&attributes);
 }
 
-ProcessingRuntime::~ProcessingRuntime() { stop(); }
+ProcessingRuntime::~ProcessingRuntime() {
+  stop();
+}
 
 void ProcessingRuntime::stop() {
   {

@@ -8,6 +8,8 @@
 #ifndef MARROWKIT_SRC_RUNTIME_PROCESSING_RUNTIME_H_
 #define MARROWKIT_SRC_RUNTIME_PROCESSING_RUNTIME_H_
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -16,8 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include <pthread.h>
 
 namespace marrowkit {
 
@@ -56,8 +56,6 @@ class ProcessingRuntime {
 
   // Queues `task` to run on a worker.
   JoinHandle spawn(std::function<void()> task);
-
-  std::size_t worker_count() const { return workers_.size(); }
 
  private:
   struct Job {

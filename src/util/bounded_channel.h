@@ -22,7 +22,7 @@ namespace marrowkit {
 template <typename T>
 class BoundedChannel {
   struct State {
-    explicit State(std::size_t capacity) : capacity(capacity) {}
+    explicit State(std::size_t bound) : capacity(bound) {}
     std::mutex mutex;
     std::condition_variable room;   // signalled when an item leaves or the receiver goes
     std::condition_variable items;  // signalled when an item arrives or the last sender goes
@@ -35,20 +35,22 @@ class BoundedChannel {
  public:
   class Sender {
    public:
-    Sender(const Sender& other) : state_(other.state_) { attach(); }
+    Sender(const Sender& other) : state_(other.state_) {
+      attach();
+    }
     Sender(Sender&& other) noexcept : state_(std::move(other.state_)) {}
     Sender& operator=(Sender other) noexcept {
       std::swap(state_, other.state_);
       return *this;
     }
-    ~Sender() { detach(); }
+    ~Sender() {
+      detach();
+    }
 
     // Queues `item`, waiting for room. Dropped when the receiver is gone.
     void send(T item) {
       std::unique_lock lock(state_->mutex);
-      state_->room.wait(lock, [&] {
-        return !state_->receiver_alive || state_->queue.size() < state_->capacity;
-      });
+      state_->room.wait(lock, [&] { return !state_->receiver_alive || state_->queue.size() < state_->capacity; });
       if (!state_->receiver_alive) return;
       state_->queue.push_back(std::move(item));
       lock.unlock();
@@ -57,7 +59,9 @@ class BoundedChannel {
 
    private:
     friend class BoundedChannel;
-    explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) { attach(); }
+    explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {
+      attach();
+    }
     void attach() {
       std::lock_guard lock(state_->mutex);
       ++state_->senders;
@@ -92,7 +96,9 @@ class BoundedChannel {
     }
 
     // The next item; Closed once every sender is gone and nothing is queued.
-    Received receive() { return receive_until(std::nullopt); }
+    Received receive() {
+      return receive_until(std::nullopt);
+    }
 
     // As receive(), or TimedOut when nothing arrived by `deadline`.
     Received receive_until(std::optional<std::chrono::steady_clock::time_point> deadline) {

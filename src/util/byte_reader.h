@@ -23,10 +23,6 @@ class ByteReader {
   virtual std::expected<std::size_t, IoError> read(std::span<std::uint8_t> out) = 0;
 };
 
-// Reads everything that is left into `out` (appending), growing it as
-// needed. Returns the first error, with the bytes read so far in `out`.
-std::expected<void, IoError> read_to_end(ByteReader& reader, std::vector<std::uint8_t>& out);
-
 // A reader over bytes it owns; for tests and in-memory sources.
 class MemoryByteReader : public ByteReader {
  public:

@@ -15,7 +15,9 @@ class InternalError : public std::logic_error {
   explicit InternalError(const std::string& message) : std::logic_error(message) {}
 };
 
-[[noreturn]] inline void internal_error(const std::string& message) { throw InternalError(message); }
+[[noreturn]] inline void internal_error(const std::string& message) {
+  throw InternalError(message);
+}
 
 }  // namespace marrowkit
 

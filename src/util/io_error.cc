@@ -28,10 +28,11 @@ IoError IoError::from_errno(int os_code) {
   char buffer[256];
   // GNU strerror_r returns the text, which may or may not be in `buffer`.
   const char* text = strerror_r(os_code, buffer, sizeof buffer);
-  return IoError(kind_of(os_code), os_code,
-                 std::string(text) + " (os error " + std::to_string(os_code) + ")");
+  return IoError(kind_of(os_code), os_code, std::string(text) + " (os error " + std::to_string(os_code) + ")");
 }
 
-IoError IoError::last_os_error() { return from_errno(errno); }
+IoError IoError::last_os_error() {
+  return from_errno(errno);
+}
 
 }  // namespace marrowkit

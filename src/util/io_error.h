@@ -31,10 +31,16 @@ class IoError {
     return IoError(kind, 0, std::move(message));
   }
 
-  IoErrorKind kind() const { return kind_; }
+  IoErrorKind kind() const {
+    return kind_;
+  }
   // The errno value, 0 for an error of our own.
-  int os_code() const { return os_code_; }
-  const std::string& text() const { return message_; }
+  int os_code() const {
+    return os_code_;
+  }
+  const std::string& text() const {
+    return message_;
+  }
 
   friend bool operator==(const IoError&, const IoError&) = default;
 

@@ -24,12 +24,12 @@ class SharedBytes {
   std::span<const std::uint8_t> span() const {
     return buffer_ ? std::span<const std::uint8_t>(*buffer_) : std::span<const std::uint8_t>();
   }
-  std::string_view as_string_view() const {
-    const auto bytes = span();
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  std::size_t size() const {
+    return buffer_ ? buffer_->size() : 0;
   }
-  std::size_t size() const { return buffer_ ? buffer_->size() : 0; }
-  bool empty() const { return size() == 0; }
+  bool empty() const {
+    return size() == 0;
+  }
 
  private:
   std::shared_ptr<const std::vector<std::uint8_t>> buffer_;

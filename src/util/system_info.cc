@@ -35,8 +35,7 @@ std::uint64_t available_memory_bytes() {
 }  // namespace
 
 SystemFacts query_system_facts() {
-  return SystemFacts{.logical_processors = logical_processors(),
-                     .available_memory_bytes = available_memory_bytes()};
+  return SystemFacts{.logical_processors = logical_processors(), .available_memory_bytes = available_memory_bytes()};
 }
 
 }  // namespace marrowkit

@@ -61,7 +61,15 @@ std::optional<Utf8Error> first_utf8_error(std::string_view bytes) {
   return Utf8Error{valid, sequence.cut ? std::nullopt : std::optional<std::size_t>(sequence.bad)};
 }
 
-bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
+std::string Utf8Error::text() const {
+  if (!error_length) return "incomplete utf-8 byte sequence from index " + std::to_string(valid_up_to);
+  return "invalid utf-8 sequence of " + std::to_string(*error_length) + " bytes from index " +
+         std::to_string(valid_up_to);
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  return valid_utf8_prefix(bytes) == bytes.size();
+}
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;

@@ -25,6 +25,10 @@ struct Utf8Error {
   std::size_t valid_up_to;
   std::optional<std::size_t> error_length;
 
+  // "invalid utf-8 sequence of N bytes from index I", or "incomplete utf-8
+  // byte sequence from index I" when the sequence runs into the end.
+  std::string text() const;
+
   friend bool operator==(const Utf8Error&, const Utf8Error&) = default;
 };
 

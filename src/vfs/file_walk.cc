@@ -6,14 +6,16 @@
 #include <cerrno>
 #include <utility>
 
+#include "src/util/unique_fd.h"
 #include "src/util/utf8.h"
 #include "src/vfs/system_file_filter.h"
-#include "src/vfs/unique_fd.h"
 
 namespace marrowkit {
 namespace {
 
-std::string shown(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+std::string shown(const std::filesystem::path& path) {
+  return utf8_lossy(path.native());
+}
 
 IoError path_error(const std::filesystem::path& path, const IoError& cause) {
   return IoError::custom(IoErrorKind::kOther, "IO error for operation on " + shown(path) + ": " + cause.text());
@@ -96,9 +98,9 @@ std::optional<WalkItem> FileIterator::enter(std::filesystem::path path, std::str
   if (::fstat(fd.get(), &metadata) != 0) return std::unexpected(path_error(path, IoError::last_os_error()));
   for (const Listing& ancestor : stack_) {
     if (ancestor.device == metadata.st_dev && ancestor.inode == metadata.st_ino) {
-      return std::unexpected(IoError::custom(IoErrorKind::kOther, "File system loop found: " + shown(path) +
-                                                                      " points to an ancestor " +
-                                                                      shown(ancestor.path)));
+      return std::unexpected(
+          IoError::custom(IoErrorKind::kOther,
+                          "File system loop found: " + shown(path) + " points to an ancestor " + shown(ancestor.path)));
     }
   }
   DIR* handle = ::fdopendir(fd.get());
@@ -138,8 +140,7 @@ std::optional<WalkItem> FileIterator::next() {
     const ListedEntry& entry = **listed;
 
     std::filesystem::path path = current.path / entry.name;
-    std::string relative_part =
-        current.relative_part.empty() ? entry.name : current.relative_part + "/" + entry.name;
+    std::string relative_part = current.relative_part.empty() ? entry.name : current.relative_part + "/" + entry.name;
     const std::string name = is_valid_utf8(entry.name) ? entry.name : utf8_lossy(entry.name);
     // A hidden name is left out whatever the entry is, so its type is not
     // even looked up (a dangling hidden link is no error).

@@ -58,7 +58,9 @@ class FileIterator {
     unsigned char type = DT_UNKNOWN;
   };
   struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
+    void operator()(DIR* dir) const {
+      ::closedir(dir);
+    }
   };
   // One directory on the way from the pack directory to the current entry.
   struct Listing {

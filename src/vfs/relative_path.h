@@ -23,9 +23,13 @@ class RelativePathError {
   static RelativePathError non_unicode(std::string lossy_path) {
     return RelativePathError(Variant::kNonUnicode, std::move(lossy_path));
   }
-  static RelativePathError too_big() { return RelativePathError(Variant::kTooBig, {}); }
+  static RelativePathError too_big() {
+    return RelativePathError(Variant::kTooBig, {});
+  }
 
-  Variant variant() const { return variant_; }
+  Variant variant() const {
+    return variant_;
+  }
   // "The path contains non UTF-8 characters: <path>" or
   // "The path exceeds the 65535 bytes size limit".
   std::string text() const;
@@ -35,8 +39,7 @@ class RelativePathError {
   friend bool operator==(const RelativePathError&, const RelativePathError&) = default;
 
  private:
-  RelativePathError(Variant variant, std::string lossy_path)
-      : variant_(variant), lossy_path_(std::move(lossy_path)) {}
+  RelativePathError(Variant variant, std::string lossy_path) : variant_(variant), lossy_path_(std::move(lossy_path)) {}
 
   Variant variant_;
   std::string lossy_path_;
@@ -52,8 +55,12 @@ class RelativePath {
   // when it is longer than kMaxBytes.
   static std::expected<RelativePath, RelativePathError> create(std::string_view relative_part);
 
-  const std::string& text() const { return text_; }
-  operator std::string_view() const { return text_; }
+  const std::string& text() const {
+    return text_;
+  }
+  operator std::string_view() const {
+    return text_;
+  }
 
   friend bool operator==(const RelativePath&, const RelativePath&) = default;
 

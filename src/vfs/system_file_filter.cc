@@ -12,7 +12,10 @@ constexpr std::array<std::string_view, 5> kSystemFileNames = {
 };
 constexpr std::array<std::string_view, 4> kSystemFileEndings = {".lnk", ".orig", ".bak", ".tmp"};
 constexpr std::array<std::string_view, 4> kSystemDirectoryNames = {
-    "__MACOSX", "$RECYCLE.BIN", "Temporary Items", "Network Trash Folder",
+    "__MACOSX",
+    "$RECYCLE.BIN",
+    "Temporary Items",
+    "Network Trash Folder",
 };
 
 bool is_one_of(std::string_view name, std::span<const std::string_view> names) {

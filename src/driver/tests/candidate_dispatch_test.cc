@@ -11,10 +11,14 @@ namespace {
 TEST(Candidate, DefaultListOrder) {
   const auto defaults = default_candidates();
   const std::vector<std::size_t> expected = {
-      Candidate(JsonFileOptions{}).index(),           Candidate(AudioFileOptions{}).index(),
-      Candidate(PngFileOptions{}).index(),            Candidate(PropertiesFileOptions{}).index(),
-      Candidate(ShaderFileOptions{}).index(),         Candidate(LegacyLanguageFileOptions{}).index(),
-      Candidate(CommandFunctionFileOptions{}).index(), Candidate(PassthroughFileOptions{}).index(),
+      Candidate(JsonFileOptions{}).index(),
+      Candidate(AudioFileOptions{}).index(),
+      Candidate(PngFileOptions{}).index(),
+      Candidate(PropertiesFileOptions{}).index(),
+      Candidate(ShaderFileOptions{}).index(),
+      Candidate(LegacyLanguageFileOptions{}).index(),
+      Candidate(CommandFunctionFileOptions{}).index(),
+      Candidate(PassthroughFileOptions{}).index(),
   };
   std::vector<std::size_t> actual;
   for (const Candidate& candidate : defaults) actual.push_back(candidate.index());

@@ -1,6 +1,7 @@
 #include "src/driver/tests/driver_test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -8,15 +9,15 @@
 #include <thread>
 #include <type_traits>
 
-#include <gtest/gtest.h>
-
 #include "src/driver/run_driver.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "testing/status_notifications.h"
 
 namespace marrowkit::testing {
 
-void use_test_system_id() { ::setenv("MARROWKIT_SYSTEM_ID", "{8c1d5f0e-3b7a-4e29-a6d4-91f2c0b8e735}", 0); }
+void use_test_system_id() {
+  ::setenv("MARROWKIT_SYSTEM_ID", "{8c1d5f0e-3b7a-4e29-a6d4-91f2c0b8e735}", 0);
+}
 
 PressleOptions test_options(const std::filesystem::path& pack, const std::filesystem::path& output) {
   PressleOptions options;
@@ -89,8 +90,8 @@ std::map<std::string, std::string> zip_entries(const std::filesystem::path& zip)
       ADD_FAILURE() << "local header out of the file: " << entry.name;
       continue;
     }
-    const std::size_t name_length = bytes[header + 26] | (bytes[header + 27] << 8);
-    const std::size_t extra_length = bytes[header + 28] | (bytes[header + 29] << 8);
+    const std::size_t name_length = bytes[header + 26] | std::size_t{bytes[header + 27]} << 8;
+    const std::size_t extra_length = bytes[header + 28] | std::size_t{bytes[header + 29]} << 8;
     const std::uint64_t data = header + 30 + name_length + extra_length;
     if (data + entry.compressed_size > bytes.size()) {
       ADD_FAILURE() << "data out of the file: " << entry.name;

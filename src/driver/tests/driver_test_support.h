@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "src/driver/process_pack.h"
-#include "src/lib.h"
+#include "src/driver/processing_error.h"
+#include "src/driver/status_notification.h"
 #include "src/options/global_options.h"
-#include "src/status_notification.h"
 
 namespace marrowkit::testing {
 

@@ -2,9 +2,8 @@
 #include "src/driver/process_pack_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "testing/status_notifications.h"
 #include "testing/temp_dir.h"
@@ -15,7 +14,7 @@ namespace {
 using testing::TempDir;
 
 // Records the calls; add_file drains the data stream.
-class RecordingWriter : public PackZipWriter {
+class RecordingWriter : public ZipWriter {
  public:
   struct Added {
     std::string name;
@@ -30,22 +29,28 @@ class RecordingWriter : public PackZipWriter {
   std::vector<Added> added;
   std::vector<std::string> copied;
 
-  std::optional<SystemTime> previous_file_pressle_time(std::string_view) const override { return previous_time; }
-  std::expected<void, PressleZipError> add_file(std::string_view name, PackFileStream& data, bool skip_compression,
+  std::optional<SystemTime> previous_file_pressle_time(std::string_view) const override {
+    return previous_time;
+  }
+  std::expected<void, PressleZipError> add_file(std::string_view name, ChunkSource& data, bool skip_compression,
                                                 std::uint64_t size_hint) override {
     Added entry{std::string(name), {}, skip_compression, size_hint};
-    while (auto item = data.next()) entry.data += std::get<PackFileChunk>(*item).data.as_string_view();
+    while (auto chunk = data.next()) entry.data.append(chunk->begin(), chunk->end());
     added.push_back(std::move(entry));
     if (add_file_error) return std::unexpected(*add_file_error);
     return {};
   }
-  std::size_t previous_file_count() const override { return 0; }
+  std::size_t previous_file_count() const override {
+    return 0;
+  }
   std::expected<void, PressleZipError> add_previous_file(std::string_view name) override {
     copied.emplace_back(name);
     if (add_previous_file_error) return std::unexpected(*add_previous_file_error);
     return {};
   }
-  std::expected<void, PressleZipError> finish(const std::filesystem::path&) override { return {}; }
+  std::expected<void, PressleZipError> finish(const std::filesystem::path&) override {
+    return {};
+  }
 };
 
 struct Processed {
@@ -64,8 +69,8 @@ class ProcessPackFileTest : public ::testing::Test {
     std::atomic<bool> flag{false};
     auto [sender, receiver] = StatusChannel::make(kStatusChannelCapacity);
     std::optional<StatusSender> status_sender(std::move(sender));
-    const CandidateOutcome outcome = process_pack_file(std::move(candidate), options, writer_, OsFilesystem(),
-                                                       types, entry, flag, status_sender);
+    const CandidateOutcome outcome =
+        process_pack_file(std::move(candidate), options, writer_, OsFilesystem(), types, entry, flag, status_sender);
     status_sender.reset();
     Processed result{outcome, flag.load(), {}};
     for (StatusNotification& notification : testing::receive_all(receiver)) {
@@ -80,8 +85,7 @@ class ProcessPackFileTest : public ::testing::Test {
 
 TEST_F(ProcessPackFileTest, AnUnacceptedCandidateOpensAndSendsNothing) {
   // The file does not exist: opening it would fail and be reported.
-  const Processed result =
-      process("assets/minecraft/textures/a.png", {AssetType::kGenericTexture}, JsonFileOptions{});
+  const Processed result = process("assets/minecraft/textures/a.png", {AssetType::kGenericTexture}, JsonFileOptions{});
   EXPECT_EQ(result.outcome, CandidateOutcome::kNotAccepted);
   EXPECT_TRUE(result.sent.empty());
   EXPECT_FALSE(result.flag);
@@ -114,7 +118,10 @@ TEST_F(ProcessPackFileTest, TheFirstItemGivesTheStatusAndTheFirstErrorTheErrorTe
       {"error first", "/say hi\n", false, "Error", "", "Format error: Gratuitous leading slash in command at line "},
       {"error after a chunk", "say hi\n/say hi\n", false, "Minified", "say hi\n",
        "Format error: Gratuitous leading slash in command at line "},
-      {"stream error wins", "/say hi\n", true, "Error", "", "Format error: Gratuitous leading slash in command at line "},
+      {"the data ends at the first error", "say hi\n/say hi\nsay ho\n", false, "Minified", "say hi\n",
+       "Format error: Gratuitous leading slash in command at line "},
+      {"stream error wins", "/say hi\n", true, "Error", "",
+       "Format error: Gratuitous leading slash in command at line "},
       {"zip error", "say hi\n", true, "Minified", "say hi", zip_error},
       {"empty", "", false, "Copied (empty file)", "", std::nullopt},
   };

@@ -2,11 +2,10 @@
 // the notifications collected by a receiver.
 #include "src/driver/run_driver.h"
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,10 +13,10 @@
 #include <mutex>
 #include <thread>
 
-#include "src/driver/pressle_zip_writer.h"
 #include "src/driver/tests/driver_test_support.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "src/util/internal_error.h"
+#include "testing/sounds.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -30,7 +29,9 @@ using testing::TempDir;
 using testing::test_options;
 using testing::zip_entries;
 
-FileOptionsEntry pattern(std::string glob, FileOptions options) { return {std::move(glob), std::move(options)}; }
+FileOptionsEntry pattern(std::string glob, FileOptions options) {
+  return {std::move(glob), std::move(options)};
+}
 
 TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   TempDir dir;
@@ -41,7 +42,14 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   dir.write("pack/PRIVATE.txt", "private");
   dir.write("pack/assets/minecraft/models/item/a.jsonc", "{ \"parent\": \"item/generated\" // comment\n}");
   dir.write("pack/assets/minecraft/models/block/b.json", "{\"parent\":\"block/cube_all\"}");
-  dir.write("pack/assets/minecraft/textures/block/c.png", "png bytes");
+  // A 1 x 1 RGBA texture with a comment and uncompressed image data.
+  const std::string texture(
+      "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06"
+      "\x00\x00\x00\x1F\x15\xC4\x89\x00\x00\x00\x09\x74\x45\x58\x74\x43\x6F\x6D\x6D\x65\x6E\x74\x00\x78\xD7\xF4"
+      "\x74\x08\x00\x00\x00\x10\x49\x44\x41\x54\x78\x01\x01\x05\x00\xFA\xFF\x00\x33\x66\x99\xFF\x04\x34\x02\x32"
+      "\x50\x7C\x23\x1A\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82",
+      94);
+  dir.write("pack/assets/minecraft/textures/block/c.png", texture);
   dir.write("pack/assets/minecraft/texts/end.txt", "");
   dir.write("pack/data/x/structures/s.nbt", "nbt bytes");
 
@@ -71,7 +79,7 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
       {"PRIVATE.txt", "Skipped", true},
       {"assets/minecraft/models/item/a.json", "Minified and debloated", false},
       {"assets/minecraft/models/block/b.json", "Prettified and debloated", false},
-      {"assets/minecraft/textures/block/c.png", "Copied", false},
+      {"assets/minecraft/textures/block/c.png", "Optimized with no visible color loss", false},
       {"assets/minecraft/texts/end.txt", "Copied (empty file)", false},
       {"data/x/structures/s.nbt", "Copied", false},
   };
@@ -91,15 +99,43 @@ TEST(RunDriver, ReportsEveryFileWithTheStatusOfItsCandidate) {
   std::vector<std::string> names;
   for (const auto& [name, data] : entries) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"LICENSE.txt", "assets/minecraft/models/block/b.json",
-                                             "assets/minecraft/models/item/a.json",
-                                             "assets/minecraft/texts/end.txt",
+                                             "assets/minecraft/models/item/a.json", "assets/minecraft/texts/end.txt",
                                              "assets/minecraft/textures/block/c.png", "data/x/structures/s.nbt",
                                              "pack.mcmeta"}));
   EXPECT_EQ(entries.at("LICENSE.txt"), "licence");
   EXPECT_EQ(entries.at("assets/minecraft/models/item/a.json"), "{\"parent\":\"item/generated\"}");
   EXPECT_NE(entries.at("assets/minecraft/models/block/b.json").find('\n'), std::string::npos);
   EXPECT_EQ(entries.at("assets/minecraft/texts/end.txt"), "");
-  EXPECT_EQ(entries.at("assets/minecraft/textures/block/c.png"), "png bytes");
+  EXPECT_TRUE(entries.at("assets/minecraft/textures/block/c.png").starts_with(texture.substr(0, 8)));
+  EXPECT_LT(entries.at("assets/minecraft/textures/block/c.png").size(), texture.size());
+}
+
+TEST(RunDriver, SoundsBecomeOggEntries) {
+  TempDir dir;
+  const auto pack = dir.mkdir("pack");
+  const testing::Bytes wav =
+      testing::wav_file(testing::test_signal({.channels = 1, .sampling_frequency = 22050, .seconds = 0.2}), 22050);
+  dir.write("pack/assets/minecraft/sounds/kept.oga", "any bytes");
+  dir.write("pack/assets/minecraft/sounds/empty.ogg", "");
+  dir.write("pack/assets/minecraft/sounds/tone.wav", std::string(wav.begin(), wav.end()));
+
+  PressleOptions options = test_options(pack, dir.path() / "out.zip");
+  AudioFileOptions copy;
+  copy.transcode_ogg = false;
+  copy.two_pass_vorbis_optimization_and_validation = false;
+  options.file_options = {pattern("assets/*/sounds/**/*.{ogg,oga}", copy)};
+  const auto outcome = run_collecting(std::move(options));
+  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
+
+  const auto processed = processed_by_path(outcome.notifications);
+  EXPECT_EQ(processed.at("assets/minecraft/sounds/kept.ogg").status, "Copied");
+  EXPECT_EQ(processed.at("assets/minecraft/sounds/empty.ogg").status, "Copied");
+  EXPECT_EQ(processed.at("assets/minecraft/sounds/tone.ogg").status, "Transcoded, validated and optimized");
+  const auto entries = zip_entries(dir.path() / "out.zip");
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries.at("assets/minecraft/sounds/kept.ogg"), "any bytes");
+  EXPECT_EQ(entries.at("assets/minecraft/sounds/empty.ogg"), "");
+  EXPECT_TRUE(entries.at("assets/minecraft/sounds/tone.ogg").starts_with("OggS"));
 }
 
 TEST(RunDriver, NotificationsComeInTheirFixedOrder) {
@@ -163,20 +199,18 @@ TEST(RunDriver, ASecondRunCopiesUnchangedFilesFromThePreviousZip) {
   const auto model = dir.write("pack/assets/x/models/item/a.jsonc", "{ \"parent\": \"item/first\" }");
   const auto text = dir.write("pack/assets/minecraft/texts/end.txt", "end");
   const auto table = dir.write("pack/assets/x/font/t.bin", "first table");
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (const auto& file : {model, text, table}) testing::set_modification_time(file, now - 3600);
   auto options = [&] {
-    PressleOptions options = test_options(pack, dir.path() / "out.zip");
-    options.global_options.zip_spec_conformance_level = ZipSpecConformanceLevel::kHigh;
-    return options;
+    PressleOptions high = test_options(pack, dir.path() / "out.zip");
+    high.global_options.zip_spec_conformance_level = ZipSpecConformanceLevel::kHigh;
+    return high;
   };
 
   const auto first = run_collecting(options());
   ASSERT_TRUE(first.result.has_value()) << first.result.error().text();
-  EXPECT_EQ(processed_by_path(first.notifications).at("assets/x/models/item/a.json").status,
-            "Minified and debloated");
+  EXPECT_EQ(processed_by_path(first.notifications).at("assets/x/models/item/a.json").status, "Minified and debloated");
 
   // Changed content under the old time: only a read of the file would see it.
   dir.write("pack/assets/x/models/item/a.jsonc", "{ \"parent\": \"item/second\" }");
@@ -261,15 +295,15 @@ TEST(RunDriver, AWalkErrorIsReportedAsADirectoryScanError) {
 
 // A writer whose entry `target` is made from a stream that throws once
 // every other entry has been added.
-class ThrowingWriter : public PackZipWriter {
+class ThrowingWriter : public ZipWriter {
  public:
-  ThrowingWriter(std::shared_ptr<PackZipWriter> inner, std::string target, std::size_t others)
+  ThrowingWriter(std::shared_ptr<ZipWriter> inner, std::string target, std::size_t others)
       : inner_(std::move(inner)), target_(std::move(target)), others_(others) {}
 
   std::optional<SystemTime> previous_file_pressle_time(std::string_view name) const override {
     return inner_->previous_file_pressle_time(name);
   }
-  std::expected<void, PressleZipError> add_file(std::string_view name, PackFileStream& data, bool skip,
+  std::expected<void, PressleZipError> add_file(std::string_view name, ChunkSource& data, bool skip,
                                                 std::uint64_t size_hint) override {
     if (name != target_) {
       auto added = inner_->add_file(name, data, skip, size_hint);
@@ -278,10 +312,10 @@ class ThrowingWriter : public PackZipWriter {
       added_signal_.notify_all();
       return added;
     }
-    struct Throwing : PackFileStream {
+    struct Throwing : ChunkSource {
       ThrowingWriter& writer;
       explicit Throwing(ThrowingWriter& w) : writer(w) {}
-      std::optional<PackFileItem> next() override {
+      std::optional<std::span<const std::uint8_t>> next() override {
         std::unique_lock lock(writer.mutex_);
         writer.added_signal_.wait(lock, [&] { return writer.added_ == writer.others_; });
         internal_error("the kind broke");
@@ -289,7 +323,9 @@ class ThrowingWriter : public PackZipWriter {
     } throwing(*this);
     return inner_->add_file(name, throwing, skip, size_hint);
   }
-  std::size_t previous_file_count() const override { return inner_->previous_file_count(); }
+  std::size_t previous_file_count() const override {
+    return inner_->previous_file_count();
+  }
   std::expected<void, PressleZipError> add_previous_file(std::string_view name) override {
     return inner_->add_previous_file(name);
   }
@@ -298,7 +334,7 @@ class ThrowingWriter : public PackZipWriter {
   }
 
  private:
-  std::shared_ptr<PackZipWriter> inner_;
+  std::shared_ptr<ZipWriter> inner_;
   std::string target_;
   std::size_t others_;
   std::mutex mutex_;
@@ -314,12 +350,12 @@ TEST(RunDriver, AnExceptionInOneFileFailsTheRunAfterTheOthersFinish) {
   dir.write("pack/assets/minecraft/texts/splashes.txt", "boom");
 
   ProcessPackServices services = ProcessPackServices::standard();
-  services.create_writer = [&](std::unique_ptr<PreviousZipSource> previous, const PressleZipSettings& settings)
-      -> std::expected<std::shared_ptr<PackZipWriter>, PressleZipError> {
-    auto inner = create_pressle_zip_writer(std::move(previous), settings);
+  services.create_writer =
+      [&](std::unique_ptr<PreviousZipSource> previous,
+          const PressleZipSettings& settings) -> std::expected<std::shared_ptr<ZipWriter>, PressleZipError> {
+    auto inner = ProcessPackServices::standard().create_writer(std::move(previous), settings);
     if (!inner) return inner;
-    return std::make_shared<ThrowingWriter>(std::move(*inner), "assets/minecraft/texts/splashes.txt",
-                                            others.size());
+    return std::make_shared<ThrowingWriter>(std::move(*inner), "assets/minecraft/texts/splashes.txt", others.size());
   };
   PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
   options.global_options.threads = 2;  // four permits: every file is spawned
@@ -478,11 +514,20 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
     bool pack_meta = false;
   };
   const std::vector<Case> cases = {
-      {"file", "directory", {pattern("[a-", JsonFileOptions{})}, ProcessingError::Variant::kInvalidFileGlobPattern,
+      {"file",
+       "directory",
+       {pattern("[a-", JsonFileOptions{})},
+       ProcessingError::Variant::kInvalidFileGlobPattern,
        "Invalid file glob pattern: error parsing glob '[a-': unclosed character class; missing ']'"},
-      {"file", "directory", {}, ProcessingError::Variant::kInvalidFileType,
+      {"file",
+       "directory",
+       {},
+       ProcessingError::Variant::kInvalidFileType,
        "Invalid file type: The pack directory path must refer to a directory, not a file"},
-      {"pack", "directory", {}, ProcessingError::Variant::kInvalidFileType,
+      {"pack",
+       "directory",
+       {},
+       ProcessingError::Variant::kInvalidFileType,
        "Invalid file type: The output file path must refer to a file, not a directory"},
       // A missing pack directory passes the checks; the metadata step fails.
       {"missing", "out.zip", {}, ProcessingError::Variant::kPackMeta, "Pack metadata file error: I/O error: ", true},

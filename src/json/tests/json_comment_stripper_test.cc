@@ -1,8 +1,9 @@
+#include "src/json/json_comment_stripper.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "src/json/json_comment_stripper.h"
 #include "src/json/tests/json_test_support.h"
 
 namespace marrowkit {
@@ -44,8 +45,7 @@ TEST(JsonCommentStripper, BlanksCommentsByteForByte) {
       {"/* open", "       <invalid data>"},
       {"\"open", "\"open<invalid data>"},
       {"\"a\\", "\"a\\<invalid data>"},
-      {std::string(5000, ' ') + "/*" + std::string(9000, 'x') + "*/",
-       std::string(5000 + 2 + 9000 + 2, ' ') + "<end>"},
+      {std::string(5000, ' ') + "/*" + std::string(9000, 'x') + "*/", std::string(5000 + 2 + 9000 + 2, ' ') + "<end>"},
   };
   for (const Case& c : cases) EXPECT_EQ(strip(c.input), c.output) << c.input;
 }

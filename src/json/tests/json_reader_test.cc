@@ -1,15 +1,16 @@
+#include "src/json/json_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "src/json/json_reader.h"
 #include "src/json/tests/json_test_support.h"
 
 namespace marrowkit {
 namespace {
 
-using testing::byte_span;
 using json_test::read_outcome;
+using testing::byte_span;
 
 struct Case {
   std::string input;
@@ -17,9 +18,9 @@ struct Case {
 };
 
 // {"a":{"a":...1...}} with `depth` objects.
-std::string nested_objects(int depth) {
+std::string nested_objects(std::size_t depth) {
   std::string text;
-  for (int i = 0; i < depth; ++i) text += "{\"a\":";
+  for (std::size_t i = 0; i < depth; ++i) text += "{\"a\":";
   return text + "1" + std::string(depth, '}');
 }
 
@@ -91,20 +92,16 @@ TEST(JsonReader, ErrorMessagesAndPositionsInBothSyntaxes) {
       {"[\"a\xFF\", 1]", "error: invalid unicode code point at line 1 column 5"},
       {"{\"\xC0\xAF\":1}", "error: invalid unicode code point at line 1 column 5"},
       {"\"a\tb\"", "error: control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-      {"[\n\"a\nb\"]",
-       "error: control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0"},
+      {"[\n\"a\nb\"]", "error: control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0"},
       {"{1:2}", "error: key must be a string at line 1 column 2"},
       {"{,}", "error: key must be a string at line 1 column 2"},
       {"\"\\uDC00\"", "error: lone leading surrogate in hex escape at line 1 column 7"},
       {"\"\\uD800\\u0041\"", "error: lone leading surrogate in hex escape at line 1 column 13"},
       {"\"\\uD800x\"", "error: unexpected end of hex escape at line 1 column 8"},
       {"\"\\uD800\\n\"", "error: unexpected end of hex escape at line 1 column 9"},
-      {std::string(127, '[') + std::string(127, ']'),
-       std::string(127, '[') + std::string(127, ']')},
-      {std::string(63, '[') + "{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}" +
-           std::string(63, ']'),
-       std::string(63, '[') + "{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}" +
-           std::string(63, ']')},
+      {std::string(127, '[') + std::string(127, ']'), std::string(127, '[') + std::string(127, ']')},
+      {std::string(63, '[') + "{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}" + std::string(63, ']'),
+       std::string(63, '[') + "{\"a\":" + std::string(63, '[') + std::string(63, ']') + "}" + std::string(63, ']')},
       {std::string(128, '['), "error: recursion limit exceeded at line 1 column 128"},
       {nested_objects(127), nested_objects(127)},
       {nested_objects(128), "error: recursion limit exceeded at line 1 column 636"},

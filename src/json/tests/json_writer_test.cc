@@ -1,10 +1,11 @@
+#include "src/json/json_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "src/json/json_writer.h"
 #include "src/json/tests/json_test_support.h"
 
 namespace marrowkit {
@@ -75,7 +76,8 @@ TEST(JsonWriter, CompactAndPrettyForms) {
 }
 
 TEST(JsonWriter, PrettyOutputOfCrLfInputHasLineFeedsOnly) {
-  const auto value = read_json_text(testing::byte_span("{\r\n  \"a\": [\r\n    1\r\n  ]\r\n}\r\n"), JsonSyntax::kStrict);
+  const auto value =
+      read_json_text(testing::byte_span("{\r\n  \"a\": [\r\n    1\r\n  ]\r\n}\r\n"), JsonSyntax::kStrict);
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(written(*value, JsonStyle::kPretty), "{\n  \"a\": [\n    1\n  ]\n}");
 }

@@ -31,7 +31,9 @@ std::string error_of(std::string_view text) {
   return options ? "<accepted>" : options.error().text();
 }
 
-std::string with_pack(std::string_view rest) { return "pack_directory = \"pack\"\n" + std::string(rest); }
+std::string with_pack(std::string_view rest) {
+  return "pack_directory = \"pack\"\n" + std::string(rest);
+}
 
 TEST(OptionsReader, RejectsGlobalOptionsWithExactTexts) {
   struct Case {
@@ -81,7 +83,8 @@ TEST(OptionsReader, RejectsGlobalOptionsWithExactTexts) {
       // A global error wins over a per-file error, whatever their order.
       {with_pack("\"a/*\" = { bogus = 1 }\nthreads = 0"), "invalid value: integer `0`, expected a nonzero usize"},
       // How the values found are written.
-      {with_pack("threads = 1e21"), "invalid type: floating point `1000000000000000000000.0`, expected a nonzero usize"},
+      {with_pack("threads = 1e21"),
+       "invalid type: floating point `1000000000000000000000.0`, expected a nonzero usize"},
       {with_pack("threads = 1e-7"), "invalid type: floating point `0.0000001`, expected a nonzero usize"},
       {with_pack("threads = 0.1"), "invalid type: floating point `0.1`, expected a nonzero usize"},
       {with_pack("threads = -0.0"), "invalid type: floating point `-0.0`, expected a nonzero usize"},
@@ -171,10 +174,10 @@ TEST(OptionsReader, DerivesDefaultsFromTheMachine) {
     std::uint64_t spooling_buffers_size;
   };
   const Case cases[] = {
-      {8, 16 * kGiB, "", 8, 910},          // 8192 / 9
+      {8, 16 * kGiB, "", 8, 910},             // 8192 / 9
       {8, 16 * kGiB, "threads = 2", 2, 910},  // still divided by 9
-      {0, 16 * kGiB, "", 1, 4096},         // no processors reported counts as one
-      {4, 2 * 1024 * 1024 - 1, "", 4, 0},  // less than 2 MiB
+      {0, 16 * kGiB, "", 1, 4096},            // no processors reported counts as one
+      {4, 2 * 1024 * 1024 - 1, "", 4, 0},     // less than 2 MiB
       {4, 16 * kGiB, "spooling_buffers_size = 7", 4, 7},
   };
   for (const Case& c : cases) {
@@ -236,7 +239,8 @@ TEST(OptionsReader, ReadsPerFileRecordsInBothForms) {
        ShaderFileOptions{.shader_source_transformation_strategy = ShaderSourceTransformationStrategy::kPrettify,
                          .is_top_level_shader = false}},
       {"[true]", PropertiesFileOptions{.minify_properties = true}},
-      {"[false, false]", LegacyLanguageFileOptions{.minify_legacy_language = false, .strip_legacy_language_bom = false}},
+      {"[false, false]",
+       LegacyLanguageFileOptions{.minify_legacy_language = false, .strip_legacy_language_bom = false}},
       {"{ minify_command_function = false }", CommandFunctionFileOptions{.minify_command_function = false}},
       {"{ force_include = false }", CustomFileOptions{.force_include = false}},
   };
@@ -376,8 +380,8 @@ TEST(OptionsReader, KeepsPatternsInTheOptionsFileOrder) {
   ASSERT_TRUE(options) << options.error().text();
   std::vector<std::string> patterns;
   for (const FileOptionsEntry& entry : options->file_options) patterns.push_back(entry.pattern);
-  EXPECT_EQ(patterns, (std::vector<std::string>{"zeta/**", "alpha/**", "ignore_system_and_hidden_file", "mid/**",
-                                                 "beta/**"}));
+  EXPECT_EQ(patterns,
+            (std::vector<std::string>{"zeta/**", "alpha/**", "ignore_system_and_hidden_file", "mid/**", "beta/**"}));
   EXPECT_TRUE(std::holds_alternative<JsonFileOptions>(options->file_options[0].options));
   EXPECT_TRUE(std::holds_alternative<CustomFileOptions>(options->file_options[1].options));
   EXPECT_TRUE(std::holds_alternative<PropertiesFileOptions>(options->file_options[2].options));

@@ -50,7 +50,7 @@ class CommandFunctionFileStream : public PackFileStream {
 }  // namespace
 
 OptimizedPackFile CommandFunctionFile::process() && {
-  return {std::make_unique<CommandFunctionFileStream>(std::move(reader_), options_.minify_command_function),
+  return {std::make_unique<CommandFunctionFileStream>(std::move(input_.reader), input_.options.minify_command_function),
           std::nullopt, false};
 }
 

@@ -9,11 +9,9 @@
 #define MARROWKIT_SRC_PACK_FILE_COMMAND_FUNCTION_FILE_COMMAND_FUNCTION_FILE_H_
 
 #include <cstddef>
-#include <memory>
 
 #include "src/options/file_options.h"
 #include "src/pack_file/pack_file.h"
-#include "src/util/byte_reader.h"
 
 namespace marrowkit {
 
@@ -22,15 +20,13 @@ class CommandFunctionFile {
   // Longest accepted line, in bytes before its LF (a CR included).
   static constexpr std::size_t kMaxLineLength = 16 * 1024 * 1024;
 
-  CommandFunctionFile(std::unique_ptr<ByteReader> reader, const CommandFunctionFileOptions& options)
-      : reader_(std::move(reader)), options_(options) {}
+  explicit CommandFunctionFile(PackFileInput<CommandFunctionFileOptions> input) : input_(std::move(input)) {}
 
   // The stream over the file; reads nothing yet.
   OptimizedPackFile process() &&;
 
  private:
-  std::unique_ptr<ByteReader> reader_;
-  CommandFunctionFileOptions options_;
+  PackFileInput<CommandFunctionFileOptions> input_;
 };
 
 }  // namespace marrowkit

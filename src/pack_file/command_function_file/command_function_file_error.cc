@@ -5,19 +5,18 @@
 namespace marrowkit {
 
 std::string CommandFunctionFileError::text() const {
-  return std::visit(
-      Overloaded{
-          [](const TextLineRead& e) { return e.text(); },
-          [](const GratuitousLeadingSlash& e) {
-            return "Format error: Gratuitous leading slash in command at line " + e.line.text() +
-                   ". Please remove it";
-          },
-          [](const DoubleSlashComment& e) {
-            return "Format error: Comment delimited by a double slash at line " + e.line.text() +
-                   ". Please use # instead";
-          },
-      },
-      value_);
+  return std::visit(Overloaded{
+                        [](const TextLineRead& e) { return e.text(); },
+                        [](const GratuitousLeadingSlash& e) {
+                          return "Format error: Gratuitous leading slash in command at line " + e.line.text() +
+                                 ". Please remove it";
+                        },
+                        [](const DoubleSlashComment& e) {
+                          return "Format error: Comment delimited by a double slash at line " + e.line.text() +
+                                 ". Please use # instead";
+                        },
+                    },
+                    value_);
 }
 
 std::string CommandFunctionFileError::debug_text() const {

@@ -26,10 +26,12 @@ class CommandFunctionFileError {
   using Value = std::variant<TextLineRead, GratuitousLeadingSlash, DoubleSlashComment>;
 
   template <typename Alternative>
-    requires std::is_constructible_v<Value, Alternative>
-  CommandFunctionFileError(Alternative alternative) : value_(std::move(alternative)) {}
+  requires std::is_constructible_v<Value, Alternative> CommandFunctionFileError(Alternative alternative)
+      : value_(std::move(alternative)) {}
 
-  const Value& value() const { return value_; }
+  const Value& value() const {
+    return value_;
+  }
   std::string text() const;
   // The variant name with its field in parentheses.
   std::string debug_text() const;

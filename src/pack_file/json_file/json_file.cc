@@ -8,6 +8,7 @@
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
 #include "src/pack_file/json_file/debloater.h"
+#include "src/util/file_io.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit {
@@ -16,10 +17,6 @@ namespace {
 // A size hint only reserves this much up front; larger files grow the
 // buffer as they are read.
 constexpr std::uint64_t kMaximumReservation = std::uint64_t{64} << 20;
-constexpr std::size_t kProbeSize = 8192;
-
-// The odd-numbered JSON types are the "WithComments" twins.
-bool has_comments_name(AssetType type) { return index_of(type) % 2 == 1; }
 
 bool accepts_any_root(AssetType type) {
   return type == AssetType::kGenericJson || type == AssetType::kGenericJsonWithComments;
@@ -27,16 +24,15 @@ bool accepts_any_root(AssetType type) {
 
 class JsonFileStream final : public PackFileStream {
  public:
-  JsonFileStream(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, AssetType asset_type,
-                 JsonFileOptions options)
-      : reader_(std::move(reader)), asset_type_(asset_type), options_(options) {
-    buffer_.reserve(static_cast<std::size_t>(std::min(size_hint, kMaximumReservation)));
+  explicit JsonFileStream(PackFileInput<JsonFileOptions> input)
+      : reader_(std::move(input.reader)), asset_type_(input.asset_type), options_(input.options) {
+    buffer_.reserve(static_cast<std::size_t>(std::min(input.size_hint, kMaximumReservation)));
   }
 
   std::optional<PackFileItem> next() override {
     if (done_) return std::nullopt;
     done_ = true;
-    if (auto read = read_file(); !read) return error_item(JsonFileError::io(read.error()));
+    if (auto read = read_to_end(*reader_, buffer_); !read) return error_item(JsonFileError::io(read.error()));
     return decode();
   }
 
@@ -45,31 +41,8 @@ class JsonFileStream final : public PackFileStream {
     return PackFileError(PackFileError::Variant::kJsonFile, error.text());
   }
 
-  std::expected<void, IoError> read_file() {
-    for (;;) {
-      std::size_t got;
-      if (buffer_.size() == buffer_.capacity()) {
-        // A full buffer usually means the file is all there: look for its
-        // end before growing.
-        std::uint8_t probe[kProbeSize];
-        auto read = reader_->read(probe);
-        if (!read) return std::unexpected(std::move(read.error()));
-        got = *read;
-        buffer_.insert(buffer_.end(), probe, probe + got);
-      } else {
-        const std::size_t old_size = buffer_.size();
-        buffer_.resize(buffer_.capacity());
-        auto read = reader_->read(std::span(buffer_).subspan(old_size));
-        got = read.value_or(0);
-        buffer_.resize(old_size + got);
-        if (!read) return std::unexpected(std::move(read.error()));
-      }
-      if (got == 0) return {};
-    }
-  }
-
   PackFileItem decode() {
-    const bool comments = options_.always_allow_json_comments || has_comments_name(asset_type_);
+    const bool comments = options_.always_allow_json_comments || asset_type_allows_comments(asset_type_);
     auto document = read_json_text(buffer_, comments ? JsonSyntax::kWithComments : JsonSyntax::kStrict);
     if (!document) return error_item(JsonFileError::json(document.error()));
     if (!accepts_any_root(asset_type_) && !document->is<JsonObject>()) {
@@ -99,18 +72,17 @@ class JsonFileStream final : public PackFileStream {
 
 }  // namespace
 
-JsonFile::JsonFile(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, AssetType asset_type,
-                   JsonFileOptions options)
-    : reader_(std::move(reader)), size_hint_(size_hint), asset_type_(asset_type), options_(options) {
-  if (index_of(asset_type) > index_of(AssetType::kGenericJsonWithComments)) {
-    internal_error("The JSON kind got a non-JSON asset type: " + std::string(asset_type_name(asset_type)));
+JsonFile::JsonFile(PackFileInput<JsonFileOptions> input) : input_(std::move(input)) {
+  if (asset_type_kind(input_.asset_type) != PackFileKind::kJson) {
+    internal_error("The JSON kind got a non-JSON asset type: " + std::string(asset_type_name(input_.asset_type)));
   }
 }
 
 OptimizedPackFile JsonFile::process() && {
+  const AssetType asset_type = input_.asset_type;
   return OptimizedPackFile{
-      std::make_unique<JsonFileStream>(std::move(reader_), size_hint_, asset_type_, options_),
-      asset_type_canonical_extension(asset_type_),
+      std::make_unique<JsonFileStream>(std::move(input_)),
+      asset_type_canonical_extension(asset_type),
       false,
   };
 }

@@ -8,8 +8,6 @@
 #ifndef MARROWKIT_SRC_PACK_FILE_JSON_FILE_JSON_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_JSON_FILE_JSON_FILE_H_
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +15,6 @@
 #include "src/options/file_options.h"
 #include "src/pack_file/asset_type.h"
 #include "src/pack_file/pack_file.h"
-#include "src/util/byte_reader.h"
 #include "src/util/io_error.h"
 
 namespace marrowkit {
@@ -28,16 +25,24 @@ class JsonFileError {
   enum class Variant { kJson, kUnexpectedValue, kIo };
 
   // "JSON error: " + the reader's message.
-  static JsonFileError json(const JsonError& error) { return {Variant::kJson, "JSON error: " + error.text()}; }
+  static JsonFileError json(const JsonError& error) {
+    return {Variant::kJson, "JSON error: " + error.text()};
+  }
   // "Unexpected JSON value: " + `fixed_text`.
   static JsonFileError unexpected_value(std::string_view fixed_text) {
     return {Variant::kUnexpectedValue, "Unexpected JSON value: " + std::string(fixed_text)};
   }
   // "I/O error: " + the error's text.
-  static JsonFileError io(const IoError& error) { return {Variant::kIo, "I/O error: " + error.text()}; }
+  static JsonFileError io(const IoError& error) {
+    return {Variant::kIo, "I/O error: " + error.text()};
+  }
 
-  Variant variant() const { return variant_; }
-  const std::string& text() const { return text_; }
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
 
  private:
   JsonFileError(Variant variant, std::string text) : variant_(variant), text_(std::move(text)) {}
@@ -49,20 +54,15 @@ inline constexpr std::string_view kRootMustBeObject = "The root JSON element mus
 
 class JsonFile {
  public:
-  // `asset_type` is one of the sixteen JSON types; `size_hint` (the file's
-  // size) only sizes the read buffer.
-  JsonFile(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, AssetType asset_type,
-           JsonFileOptions options);
+  // The asset type is one of the JSON kind's.
+  explicit JsonFile(PackFileInput<JsonFileOptions> input);
 
   // The stream over the file, with the asset type's canonical extension and
   // is_compressed false. Reads nothing.
   OptimizedPackFile process() &&;
 
  private:
-  std::unique_ptr<ByteReader> reader_;
-  std::uint64_t size_hint_;
-  AssetType asset_type_;
-  JsonFileOptions options_;
+  PackFileInput<JsonFileOptions> input_;
 };
 
 }  // namespace marrowkit

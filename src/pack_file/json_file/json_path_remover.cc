@@ -62,7 +62,9 @@ std::optional<JsonPathRemover> JsonPathRemover::compile(std::string_view path) {
   return JsonPathRemover(std::move(segments));
 }
 
-void JsonPathRemover::remove_from(JsonValue& document) const { remove_below(document, 0); }
+void JsonPathRemover::remove_from(JsonValue& document) const {
+  remove_below(document, 0);
+}
 
 void JsonPathRemover::remove_below(JsonValue& value, std::size_t segment) const {
   const Segment& current = segments_[segment];

@@ -30,7 +30,7 @@ bool has_only_valid_format_specifiers(std::string_view text) {
     if (!pattern.Match(text, position, text.size(), RE2::UNANCHORED, &match, 1)) {
       return text.find('%', position) == std::string_view::npos;
     }
-    const std::size_t match_begin = match.data() - text.data();
+    const auto match_begin = static_cast<std::size_t>(match.data() - text.data());
     if (text.substr(position, match_begin - position).find('%') != std::string_view::npos) return false;
     position = match_begin + match.size();
   }

@@ -70,7 +70,7 @@ class LegacyLanguageFileStream : public PackFileStream {
 }  // namespace
 
 OptimizedPackFile LegacyLanguageFile::process() && {
-  return {std::make_unique<LegacyLanguageFileStream>(std::move(reader_), options_), std::nullopt, false};
+  return {std::make_unique<LegacyLanguageFileStream>(std::move(input_.reader), input_.options), std::nullopt, false};
 }
 
 }  // namespace marrowkit

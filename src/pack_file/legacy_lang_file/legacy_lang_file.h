@@ -11,11 +11,9 @@
 #define MARROWKIT_SRC_PACK_FILE_LEGACY_LANG_FILE_LEGACY_LANG_FILE_H_
 
 #include <cstddef>
-#include <memory>
 
 #include "src/options/file_options.h"
 #include "src/pack_file/pack_file.h"
-#include "src/util/byte_reader.h"
 
 namespace marrowkit {
 
@@ -24,15 +22,13 @@ class LegacyLanguageFile {
   // Longest accepted line, in bytes before its LF (a CR included).
   static constexpr std::size_t kMaxLineLength = 16 * 1024;
 
-  LegacyLanguageFile(std::unique_ptr<ByteReader> reader, const LegacyLanguageFileOptions& options)
-      : reader_(std::move(reader)), options_(options) {}
+  explicit LegacyLanguageFile(PackFileInput<LegacyLanguageFileOptions> input) : input_(std::move(input)) {}
 
   // The stream over the file; reads nothing yet.
   OptimizedPackFile process() &&;
 
  private:
-  std::unique_ptr<ByteReader> reader_;
-  LegacyLanguageFileOptions options_;
+  PackFileInput<LegacyLanguageFileOptions> input_;
 };
 
 }  // namespace marrowkit

@@ -7,9 +7,7 @@ namespace marrowkit {
 std::string LegacyLanguageFileError::text() const {
   return std::visit(
       Overloaded{
-          [](const MissingSeparator& e) {
-            return "Format error: Missing \"=\" separator at line " + e.line.text();
-          },
+          [](const MissingSeparator& e) { return "Format error: Missing \"=\" separator at line " + e.line.text(); },
           [](const DuplicateKey& e) {
             return "Format error: Duplicate key \"" + e.key + "\" at line " + e.line.text();
           },
@@ -25,9 +23,7 @@ std::string LegacyLanguageFileError::debug_text() const {
   return std::visit(
       Overloaded{
           [](const MissingSeparator& e) { return "MissingSeparator(" + e.line.debug_text() + ")"; },
-          [](const DuplicateKey& e) {
-            return "DuplicateKey(\"" + e.key + "\", " + e.line.debug_text() + ")";
-          },
+          [](const DuplicateKey& e) { return "DuplicateKey(\"" + e.key + "\", " + e.line.debug_text() + ")"; },
           [](const InvalidFormatString& e) { return "InvalidFormatString(" + e.line.debug_text() + ")"; },
           [](const TextLineRead& e) { return e.debug_text(); },
       },

@@ -30,10 +30,12 @@ class LegacyLanguageFileError {
   using Value = std::variant<MissingSeparator, DuplicateKey, InvalidFormatString, TextLineRead>;
 
   template <typename Alternative>
-    requires std::is_constructible_v<Value, Alternative>
-  LegacyLanguageFileError(Alternative alternative) : value_(std::move(alternative)) {}
+  requires std::is_constructible_v<Value, Alternative> LegacyLanguageFileError(Alternative alternative)
+      : value_(std::move(alternative)) {}
 
-  const Value& value() const { return value_; }
+  const Value& value() const {
+    return value_;
+  }
   std::string text() const;
   // The variant name with its fields in parentheses.
   std::string debug_text() const;

@@ -2,7 +2,9 @@
 
 namespace marrowkit {
 
-std::string LineNumber::text() const { return number_ ? std::to_string(*number_) : "unknown"; }
+std::string LineNumber::text() const {
+  return number_ ? std::to_string(*number_) : "unknown";
+}
 
 std::string LineNumber::debug_text() const {
   return number_ ? "LineNumber(Some(" + std::to_string(*number_) + "))" : "LineNumber(None)";

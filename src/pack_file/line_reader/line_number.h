@@ -17,7 +17,9 @@ class LineNumber {
   // Line `number` (non-zero), or unknown when absent.
   explicit LineNumber(std::optional<std::uint64_t> number) : number_(number) {}
 
-  std::optional<std::uint64_t> value() const { return number_; }
+  std::optional<std::uint64_t> value() const {
+    return number_;
+  }
   // The next line's number; unknown after the largest value.
   void advance() {
     if (number_ && ++*number_ == 0) number_.reset();

@@ -14,11 +14,19 @@ class LineReaderError {
  public:
   enum class Kind { kMaxLineLengthExceeded, kInvalidUtf8, kIo };
 
-  static LineReaderError max_line_length_exceeded() { return LineReaderError(Kind::kMaxLineLengthExceeded); }
-  static LineReaderError invalid_utf8() { return LineReaderError(Kind::kInvalidUtf8); }
-  static LineReaderError io(IoError error) { return LineReaderError(std::move(error)); }
+  static LineReaderError max_line_length_exceeded() {
+    return LineReaderError(Kind::kMaxLineLengthExceeded);
+  }
+  static LineReaderError invalid_utf8() {
+    return LineReaderError(Kind::kInvalidUtf8);
+  }
+  static LineReaderError io(IoError error) {
+    return LineReaderError(std::move(error));
+  }
 
-  Kind kind() const { return kind_; }
+  Kind kind() const {
+    return kind_;
+  }
   // "max line length exceeded", "Unable to decode input as UTF8", or the
   // I/O error's own text.
   std::string text() const;

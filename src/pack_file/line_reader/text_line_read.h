@@ -14,9 +14,13 @@ struct TextLineRead {
   LineReaderError error;
 
   // "Error while reading a line: <the reader's text>".
-  std::string text() const { return "Error while reading a line: " + error.text(); }
+  std::string text() const {
+    return "Error while reading a line: " + error.text();
+  }
   // "TextLineRead(<the reader's debug text>)".
-  std::string debug_text() const { return "TextLineRead(" + error.debug_text() + ")"; }
+  std::string debug_text() const {
+    return "TextLineRead(" + error.debug_text() + ")";
+  }
 };
 
 }  // namespace marrowkit

@@ -32,8 +32,8 @@ std::optional<TextLineReader::Item> TextLineReader::next() {
 
 TextLineReader::RawItem TextLineReader::read_item() {
   if (finished_) return std::nullopt;
-  const auto take_line = [&](std::size_t length, std::size_t consumed)
-      -> std::expected<std::vector<std::uint8_t>, LineReaderError> {
+  const auto take_line = [&](std::size_t length,
+                             std::size_t consumed) -> std::expected<std::vector<std::uint8_t>, LineReaderError> {
     const std::uint8_t* begin = buffer_.data() + start_;
     if (length > 0 && begin[length - 1] == '\r') --length;
     start_ += consumed;
@@ -53,7 +53,7 @@ TextLineReader::RawItem TextLineReader::read_item() {
       const std::uint8_t* from = buffer_.data() + start_ + scanned_;
       const void* lf = std::memchr(from, '\n', limit - scanned_);
       if (lf) {
-        const std::size_t length = static_cast<const std::uint8_t*>(lf) - (buffer_.data() + start_);
+        const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - (buffer_.data() + start_));
         return take_line(length, length + 1);
       }
       scanned_ = limit;

@@ -30,7 +30,9 @@ struct TextLine {
   std::vector<std::uint8_t> bytes;  // valid UTF-8, without its terminator
   bool is_last = false;             // no further item follows
 
-  std::string_view text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+  std::string_view text() const {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
 };
 
 class TextLineReader {
@@ -57,7 +59,7 @@ class TextLineReader {
   std::size_t end_ = 0;
   std::size_t scanned_ = 0;  // bytes after start_ known to hold no LF
   bool input_ended_ = false;
-  bool finished_ = false;  // nothing more to read: end or error seen
+  bool finished_ = false;              // nothing more to read: end or error seen
   std::optional<RawItem> look_ahead_;  // read ahead of the line last returned
 };
 

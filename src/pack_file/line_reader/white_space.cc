@@ -32,7 +32,7 @@ std::string_view trim_white_space(std::string_view text) {
     if (c < 0 || !u_isUWhiteSpace(c)) break;
     end = previous;
   }
-  return text.substr(begin, end - begin);
+  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace marrowkit

@@ -9,8 +9,12 @@
 namespace marrowkit {
 namespace {
 
-bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\f'; }
-bool is_line_end(std::uint8_t c) { return c == '\n' || c == '\r'; }
+bool is_blank(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\f';
+}
+bool is_line_end(std::uint8_t c) {
+  return c == '\n' || c == '\r';
+}
 
 }  // namespace
 
@@ -93,10 +97,9 @@ std::uint64_t JavaPropertiesReader::line_of(std::size_t offset) const {
 }
 
 std::expected<void, PropertiesParseError> JavaPropertiesReader::convert(std::size_t begin, std::size_t end,
-                                                                         std::u32string& out) const {
+                                                                        std::u32string& out) const {
   const auto malformed = [&](std::size_t at, const char* what) {
-    return std::unexpected(
-        PropertiesParseError{std::string("Malformed \\uxxxx encoding: ") + what, line_of(at)});
+    return std::unexpected(PropertiesParseError{std::string("Malformed \\uxxxx encoding: ") + what, line_of(at)});
   };
   // The code unit of the four hex digits at `at`, or -1 (not hex), or -2
   // (fewer than four bytes left).

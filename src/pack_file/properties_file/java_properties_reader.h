@@ -34,7 +34,7 @@ struct PropertiesPair {
 };
 
 struct PropertiesParseError {
-  std::string description;  // e.g. "Malformed \uxxxx encoding: not hex."
+  std::string description;                   // e.g. "Malformed \uxxxx encoding: not hex."
   std::optional<std::uint64_t> line_number;  // 1-based, where known
 
   friend bool operator==(const PropertiesParseError&, const PropertiesParseError&) = default;
@@ -56,8 +56,7 @@ class JavaPropertiesReader {
   // Consumes one byte, counting natural lines.
   std::uint8_t take();
   // Decodes line_[begin, end) into `out`.
-  std::expected<void, PropertiesParseError> convert(std::size_t begin, std::size_t end,
-                                                    std::u32string& out) const;
+  std::expected<void, PropertiesParseError> convert(std::size_t begin, std::size_t end, std::u32string& out) const;
   std::uint64_t line_of(std::size_t offset) const;
 
   std::span<const std::uint8_t> text_;

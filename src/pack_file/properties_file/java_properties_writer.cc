@@ -7,10 +7,10 @@ namespace {
 
 void append_code_unit_escape(char32_t unit, std::vector<std::uint8_t>& out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.insert(out.end(), {'\\', 'u', static_cast<std::uint8_t>(kHex[(unit >> 12) & 0xF]),
-                         static_cast<std::uint8_t>(kHex[(unit >> 8) & 0xF]),
-                         static_cast<std::uint8_t>(kHex[(unit >> 4) & 0xF]),
-                         static_cast<std::uint8_t>(kHex[unit & 0xF])});
+  out.insert(out.end(),
+             {'\\', 'u', static_cast<std::uint8_t>(kHex[(unit >> 12) & 0xF]),
+              static_cast<std::uint8_t>(kHex[(unit >> 8) & 0xF]), static_cast<std::uint8_t>(kHex[(unit >> 4) & 0xF]),
+              static_cast<std::uint8_t>(kHex[unit & 0xF])});
 }
 
 void append_escaped(std::u32string_view text, std::vector<std::uint8_t>& out) {

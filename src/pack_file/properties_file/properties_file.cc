@@ -10,14 +10,13 @@
 #include "src/pack_file/properties_file/java_properties_reader.h"
 #include "src/pack_file/properties_file/java_properties_writer.h"
 #include "src/pack_file/properties_file/properties_file_error.h"
+#include "src/util/file_io.h"
 
 namespace marrowkit {
 namespace {
 
-// Room for the read that reports the end, so a correct size hint never
-// makes the buffer grow.
-constexpr std::uint64_t kReadSlack = 8192;
-// A wrong hint must not reserve absurd amounts up front.
+// A correct size hint never makes the buffer grow (see read_to_end); a
+// wrong hint must not reserve absurd amounts up front.
 constexpr std::uint64_t kMaxReservation = std::uint64_t{1} << 30;
 
 class PropertiesFileStream : public PackFileStream {
@@ -29,7 +28,7 @@ class PropertiesFileStream : public PackFileStream {
     if (done_) return std::nullopt;
     done_ = true;
     std::vector<std::uint8_t> input;
-    input.reserve(static_cast<std::size_t>(std::min(size_hint_, kMaxReservation) + kReadSlack));
+    input.reserve(static_cast<std::size_t>(std::min(size_hint_, kMaxReservation)));
     if (auto read = read_to_end(*reader_, input); !read) {
       return error(PropertiesFileError::Io{std::move(read.error())});
     }
@@ -69,7 +68,8 @@ class PropertiesFileStream : public PackFileStream {
 }  // namespace
 
 OptimizedPackFile PropertiesFile::process() && {
-  return {std::make_unique<PropertiesFileStream>(std::move(reader_), size_hint_, options_.minify_properties),
+  return {std::make_unique<PropertiesFileStream>(std::move(input_.reader), input_.size_hint,
+                                                 input_.options.minify_properties),
           std::nullopt, false};
 }
 

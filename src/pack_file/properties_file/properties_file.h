@@ -9,28 +9,21 @@
 #ifndef MARROWKIT_SRC_PACK_FILE_PROPERTIES_FILE_PROPERTIES_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_PROPERTIES_FILE_PROPERTIES_FILE_H_
 
-#include <cstdint>
-#include <memory>
-
 #include "src/options/file_options.h"
 #include "src/pack_file/pack_file.h"
-#include "src/util/byte_reader.h"
 
 namespace marrowkit {
 
 class PropertiesFile {
  public:
-  // `size_hint`: the file size, the read buffer's initial capacity.
-  PropertiesFile(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, const PropertiesFileOptions& options)
-      : reader_(std::move(reader)), size_hint_(size_hint), options_(options) {}
+  // The size hint is the read buffer's initial capacity.
+  explicit PropertiesFile(PackFileInput<PropertiesFileOptions> input) : input_(std::move(input)) {}
 
   // The stream over the file; reads nothing yet.
   OptimizedPackFile process() &&;
 
  private:
-  std::unique_ptr<ByteReader> reader_;
-  std::uint64_t size_hint_;
-  PropertiesFileOptions options_;
+  PackFileInput<PropertiesFileOptions> input_;
 };
 
 }  // namespace marrowkit

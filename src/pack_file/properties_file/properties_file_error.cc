@@ -11,8 +11,8 @@ std::string line_text(const PropertiesParseError& error) {
 
 std::string PropertiesFileError::text() const {
   if (const auto* invalid = std::get_if<InvalidProperties>(&value_)) {
-    return "Properties parse error: " + invalid->error.description + " (line_number = " +
-           line_text(invalid->error) + ")";
+    return "Properties parse error: " + invalid->error.description + " (line_number = " + line_text(invalid->error) +
+           ")";
   }
   return "I/O error: " + std::get<Io>(value_).error.text();
 }

@@ -24,10 +24,12 @@ class PropertiesFileError {
   using Value = std::variant<InvalidProperties, Io>;
 
   template <typename Alternative>
-    requires std::is_constructible_v<Value, Alternative>
-  PropertiesFileError(Alternative alternative) : value_(std::move(alternative)) {}
+  requires std::is_constructible_v<Value, Alternative> PropertiesFileError(Alternative alternative)
+      : value_(std::move(alternative)) {}
 
-  const Value& value() const { return value_; }
+  const Value& value() const {
+    return value_;
+  }
   // "Properties parse error: <description> (line_number = <n or unknown>)",
   // or "I/O error: <message>".
   std::string text() const;

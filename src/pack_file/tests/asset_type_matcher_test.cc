@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/util/internal_error.h"
@@ -62,6 +63,29 @@ TEST(AssetTypeMatcher, ClassifiesPackPaths) {
       {no_pack_icon, "assets/minecraft/textures/entity/shield_base.png", {kBannerLayer, kGenericTexture}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.matcher.matching_asset_types(c.path), c.types) << c.path;
+}
+
+TEST(AssetType, KindAndCommentsColumns) {
+  // The first asset type of each kind's run, in the table's order.
+  const std::vector<std::pair<AssetType, PackFileKind>> runs = {
+      {AssetType::kMinecraftMetadata, PackFileKind::kJson},
+      {AssetType::kGenericOggVorbisAudio, PackFileKind::kAudio},
+      {AssetType::kPackIcon, PackFileKind::kPng},
+      {AssetType::kGenericProperties, PackFileKind::kProperties},
+      {AssetType::kVertexShader, PackFileKind::kShader},
+      {AssetType::kLegacyLanguageFile, PackFileKind::kLegacyLanguage},
+      {AssetType::kTrueTypeFont, PackFileKind::kPassthrough},
+      {AssetType::kCommandFunction, PackFileKind::kCommandFunction},
+      {AssetType::kCustom, PackFileKind::kPassthrough},
+  };
+  std::size_t run = 0;
+  for (int index = 0; index < kAssetTypeCount; ++index) {
+    const auto type = static_cast<AssetType>(index);
+    if (run + 1 < runs.size() && type == runs[run + 1].first) ++run;
+    EXPECT_EQ(asset_type_kind(type), runs[run].second) << asset_type_name(type);
+    const bool with_comments = asset_type_name(type).ends_with("WithComments");
+    EXPECT_EQ(asset_type_allows_comments(type), with_comments) << asset_type_name(type);
+  }
 }
 
 TEST(AssetTypeMatcher, CustomHasNoPattern) {

@@ -3,23 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "src/util/file_io.h"
+#include "src/util/file_reader.h"
 #include "src/util/help_link.h"
 #include "src/util/internal_error.h"
+#include "testing/pack_file_streams.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
 
-PackFileEntry entry_for(const testing::TempDir& dir, const std::string& relative) {
-  return {*RelativePath::create(relative), dir.path() / relative};
+PackFileInput<PassthroughFileOptions> input_of(std::unique_ptr<ByteReader> reader, AssetType type) {
+  return {.reader = std::move(reader), .asset_type = type};
 }
 
-OpenedFile in_memory(std::string contents) {
-  return {std::make_unique<MemoryByteReader>(std::vector<std::uint8_t>(contents.begin(), contents.end())),
-          contents.size(), std::nullopt};
+std::unique_ptr<ByteReader> in_memory(std::string contents) {
+  return std::make_unique<MemoryByteReader>(std::vector<std::uint8_t>(contents.begin(), contents.end()));
+}
+
+// The file behind the reader that opening a pack file gives.
+std::unique_ptr<ByteReader> opened(const std::filesystem::path& path) {
+  auto file = open_regular_file(path);
+  if (!file) throw std::runtime_error(file.error().text());
+  return std::make_unique<FileReader>(std::move(file->fd));
 }
 
 TEST(PassthroughFile, StreamsAFileInChunksOfAtMost8192Bytes) {
@@ -28,12 +38,8 @@ TEST(PassthroughFile, StreamsAFileInChunksOfAtMost8192Bytes) {
   for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i % 251);
   dir.write("data/x/structures/house.nbt", contents);
 
-  auto file = PassthroughFile::create(OsFilesystem(), entry_for(dir, "data/x/structures/house.nbt"),
-                                      AssetType::kNbtStructure);
-  ASSERT_TRUE(file.has_value()) << file.error().text();
-  EXPECT_EQ(file->size_hint(), 20'000u);
-  EXPECT_TRUE(file->modification_time().has_value());
-  OptimizedPackFile optimized = std::move(*file).process();
+  OptimizedPackFile optimized =
+      PassthroughFile(input_of(opened(dir.path() / "data/x/structures/house.nbt"), AssetType::kNbtStructure)).process();
   EXPECT_TRUE(optimized.is_compressed);
   EXPECT_FALSE(optimized.canonical_extension.has_value());
 
@@ -44,7 +50,7 @@ TEST(PassthroughFile, StreamsAFileInChunksOfAtMost8192Bytes) {
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->status, "Copied");
     EXPECT_LE(chunk->data.size(), PassthroughFile::kReadSize);
-    joined += chunk->data.as_string_view();
+    joined += testing::text_of(chunk->data);
     ++chunks;
   }
   EXPECT_GE(chunks, 3u);
@@ -54,10 +60,8 @@ TEST(PassthroughFile, StreamsAFileInChunksOfAtMost8192Bytes) {
 TEST(PassthroughFile, EmptyFileYieldsNoItem) {
   testing::TempDir dir;
   dir.write("assets/minecraft/texts/end.txt");
-  auto file = PassthroughFile::create(OsFilesystem(), entry_for(dir, "assets/minecraft/texts/end.txt"),
-                                      AssetType::kText);
-  ASSERT_TRUE(file.has_value());
-  OptimizedPackFile optimized = std::move(*file).process();
+  OptimizedPackFile optimized =
+      PassthroughFile(input_of(opened(dir.path() / "assets/minecraft/texts/end.txt"), AssetType::kText)).process();
   EXPECT_EQ(optimized.optimized_data->next(), std::nullopt);
 }
 
@@ -77,7 +81,7 @@ TEST(PassthroughFile, StatusAndCompressionDependOnTheAssetType) {
       {AssetType::kCustom, "Copied (custom asset)", false},
   };
   for (const Case& c : cases) {
-    OptimizedPackFile optimized = PassthroughFile(in_memory("data"), c.type).process();
+    OptimizedPackFile optimized = PassthroughFile(input_of(in_memory("data"), c.type)).process();
     EXPECT_EQ(optimized.is_compressed, c.is_compressed) << asset_type_name(c.type);
     auto item = optimized.optimized_data->next();
     ASSERT_TRUE(item.has_value());
@@ -85,17 +89,16 @@ TEST(PassthroughFile, StatusAndCompressionDependOnTheAssetType) {
   }
 }
 
-TEST(PassthroughFile, OtherAssetTypesAreAnInternalErrorBeforeAnythingIsOpened) {
-  testing::TempDir dir;
+TEST(PassthroughFile, OtherAssetTypesAreAnInternalErrorBeforeAnythingIsRead) {
+  int reads = 0;
   try {
-    (void)PassthroughFile::create(OsFilesystem(), entry_for(dir, "missing.json"), AssetType::kGenericJson);
+    (void)PassthroughFile(
+        input_of(std::make_unique<testing::PieceByteReader>("{}", 8192, false, &reads), AssetType::kGenericJson));
     ADD_FAILURE() << "no internal error";
   } catch (const InternalError& error) {
     EXPECT_STREQ(error.what(), "Passing through unexpected asset type: GenericJson");
   }
-  auto missing = PassthroughFile::create(OsFilesystem(), entry_for(dir, "missing.txt"), AssetType::kCustom);
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().kind(), IoErrorKind::kNotFound);
+  EXPECT_EQ(reads, 0);
 }
 
 // Fills each read completely for `good_reads` reads, then fails; remembers
@@ -123,7 +126,7 @@ TEST(PassthroughFile, ReadErrorAfterTwoChunksEndsTheStream) {
   std::vector<PackFileItem> items;
   while (auto item = stream.next()) items.push_back(std::move(*item));
   ASSERT_EQ(items.size(), 3u);
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     const PackFileChunk& chunk = std::get<PackFileChunk>(items[i]);
     EXPECT_EQ(chunk.data.size(), PassthroughFile::kReadSize);
     // The buffer read into is the chunk's data: nothing was copied.

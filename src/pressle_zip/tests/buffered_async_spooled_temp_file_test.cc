@@ -4,13 +4,15 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "src/pressle_zip/temporary_file.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
-#include "src/pressle_zip/write_all.h"
+#include "src/util/file_io.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -22,7 +24,22 @@ using testing::Bytes;
 // while the stores live and after they are gone.
 class SpooledFileTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_TRUE(tmpdir_.entries().empty()); }
+  void TearDown() override {
+    EXPECT_TRUE(tmpdir_.entries().empty());
+  }
+
+  // Whether the test's store has moved to a temporary file: a descriptor
+  // of this process is open on a file of the scratch TMPDIR (an unnamed
+  // file too shows there as the descriptor's target).
+  bool spilled() const {
+    const std::string prefix = tmpdir_.path().string() + "/";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+      const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+      if (!error && target.string().starts_with(prefix)) return true;
+    }
+    return false;
+  }
 
   testing::TempDir tmpdir_{/*as_tmpdir=*/true};
 };
@@ -33,7 +50,9 @@ Bytes filled(std::size_t size, std::uint8_t first = 1) {
   return bytes;
 }
 
-std::uint64_t position(BufferedAsyncSpooledTempFile& file) { return file.seek(SeekFrom::current(0)).value(); }
+std::uint64_t position(BufferedAsyncSpooledTempFile& file) {
+  return file.seek(SeekFrom::current(0)).value();
+}
 
 Bytes contents(BufferedAsyncSpooledTempFile& file) {
   const std::uint64_t end = file.seek(SeekFrom::end(0)).value();
@@ -47,9 +66,9 @@ TEST_F(SpooledFileTest, WriteCrossingTheLimitFillsMemoryToItSpillsAndReportsTheS
   BufferedAsyncSpooledTempFile file(10);
   const Bytes data = filled(14);
   EXPECT_EQ(file.write(std::span(data).first(4)).value(), 4u);
-  EXPECT_FALSE(file.is_spilled());
+  EXPECT_FALSE(spilled());
   EXPECT_EQ(file.write(std::span(data).subspan(4, 10)).value(), 6u);
-  EXPECT_TRUE(file.is_spilled());
+  EXPECT_TRUE(spilled());
   EXPECT_EQ(position(file), 10u);
   EXPECT_EQ(file.write(std::span(data).subspan(10)).value(), 4u);
   EXPECT_EQ(position(file), 14u);
@@ -65,7 +84,7 @@ TEST_F(SpooledFileTest, SpillsExactlyWhenAWriteBringsThePositionToTheLimit) {
   for (const Case c : {Case{10, 9, false}, Case{10, 10, true}, Case{1, 0, false}, Case{0, 0, true}}) {
     BufferedAsyncSpooledTempFile file(c.limit);
     EXPECT_EQ(file.write(filled(c.write)).value(), c.write);
-    EXPECT_EQ(file.is_spilled(), c.spilled) << c.limit << " " << c.write;
+    EXPECT_EQ(spilled(), c.spilled) << c.limit << " " << c.write;
   }
 }
 
@@ -73,7 +92,7 @@ TEST_F(SpooledFileTest, LimitZeroSpillsAtTheFirstWriteAndBuffersASmallOne) {
   BufferedAsyncSpooledTempFile file(0);
   const Bytes data = filled(100);
   EXPECT_EQ(file.write(data).value(), 100u);
-  EXPECT_TRUE(file.is_spilled());
+  EXPECT_TRUE(spilled());
   EXPECT_EQ(contents(file), data);
 }
 
@@ -89,9 +108,9 @@ TEST_F(SpooledFileTest, WritePastTheEndZeroFillsTheGap) {
     ASSERT_TRUE(file.write_all(head).has_value());
     const std::uint64_t target = c.spilled ? 20 : 100;
     EXPECT_EQ(file.seek(SeekFrom::start(target)).value(), target);
-    EXPECT_FALSE(file.is_spilled());
+    EXPECT_FALSE(spilled());
     EXPECT_EQ(file.write(Bytes{0xAB}).value(), 1u);
-    EXPECT_EQ(file.is_spilled(), c.spilled);
+    EXPECT_EQ(spilled(), c.spilled);
     EXPECT_EQ(position(file), target + 1);
     Bytes expected = head;
     expected.resize(target, 0);
@@ -105,7 +124,7 @@ TEST_F(SpooledFileTest, ReadAtOrBeyondTheEndReadsNothing) {
     BufferedAsyncSpooledTempFile file(limit);
     ASSERT_TRUE(file.write_all(filled(10)).has_value());
     Bytes out(4);
-    for (const std::uint64_t at : {10, 50}) {
+    for (const std::uint64_t at : {std::uint64_t{10}, std::uint64_t{50}}) {
       ASSERT_TRUE(file.seek(SeekFrom::start(at)).has_value());
       EXPECT_EQ(file.read(out).value(), 0u) << limit << " " << at;
     }
@@ -129,14 +148,14 @@ TEST_F(SpooledFileTest, SeekToANegativeOrOverflowingPositionFailsAndKeepsThePosi
     EXPECT_EQ(position(file), c.from);
   }
   EXPECT_EQ(file.seek(SeekFrom::start(max)).value(), max);
-  EXPECT_FALSE(file.is_spilled());
+  EXPECT_FALSE(spilled());
 }
 
 TEST_F(SpooledFileTest, AfterReadingAheadASeekToTheEndWritesAtTheEnd) {
   BufferedAsyncSpooledTempFile file(10);
   const Bytes data = filled(20);
   ASSERT_TRUE(file.write_all(data).has_value());
-  ASSERT_TRUE(file.is_spilled());
+  ASSERT_TRUE(spilled());
   ASSERT_EQ(file.seek(SeekFrom::start(0)).value(), 0u);
   Bytes five(5);
   ASSERT_TRUE(file.read_exact(five).has_value());
@@ -165,11 +184,11 @@ TEST_F(SpooledFileTest, AgreesWithAPlainByteArrayUnderRandomOperations) {
         case 0: {
           // An empty write past the end fills the gap only in memory.
           const Bytes data = testing::random_bytes(std::max<std::size_t>(size, 1), random());
-          const std::size_t size = data.size();
+          const std::size_t written = data.size();
           ASSERT_TRUE(file.write_all(data).has_value());
-          if (model.size() < cursor + size) model.resize(cursor + size, 0);
+          if (model.size() < cursor + written) model.resize(cursor + written, 0);
           std::copy(data.begin(), data.end(), model.begin() + static_cast<std::ptrdiff_t>(cursor));
-          cursor += size;
+          cursor += written;
           break;
         }
         case 1: {
@@ -199,7 +218,7 @@ TEST_F(SpooledFileTest, AgreesWithAPlainByteArrayUnderRandomOperations) {
         }
       }
     }
-    EXPECT_EQ(file.is_spilled(), limit <= model.size()) << limit;
+    EXPECT_EQ(spilled(), limit <= model.size()) << limit;
     EXPECT_EQ(contents(file), model) << limit;
   }
 }
@@ -209,11 +228,11 @@ TEST_F(SpooledFileTest, TemporaryFilesAreUnnamedAndPrivateWhicheverWayTheyAreMad
     auto file = create_unnamed_temporary_file(tmpdir_.path(), method);
     ASSERT_TRUE(file.has_value()) << file.error().text();
     EXPECT_TRUE(tmpdir_.entries().empty());
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(fstat(file->get(), &status), 0);
     EXPECT_EQ(status.st_nlink, 0u);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    ASSERT_TRUE(write_all_to_fd(file->get(), testing::bytes_of("kept")).has_value());
+    ASSERT_TRUE(write_all(file->get(), testing::bytes_of("kept")).has_value());
   }
   const std::string name = random_temporary_name();
   ASSERT_EQ(name.size(), 10u);
@@ -227,12 +246,12 @@ TEST_F(SpooledFileTest, AFailedSpillKeepsEverythingInMemory) {
   setenv("TMPDIR", (tmpdir_.path() / "missing").c_str(), 1);
   const Bytes data = filled(6);
   EXPECT_FALSE(file.write(data).has_value());
-  EXPECT_FALSE(file.is_spilled());
+  EXPECT_FALSE(spilled());
   setenv("TMPDIR", tmpdir_.path().c_str(), 1);
   // The 4 bytes that fitted stayed; the next write spills them.
   EXPECT_EQ(position(file), 4u);
   EXPECT_EQ(file.write(std::span(data).subspan(4)).value(), 2u);
-  EXPECT_TRUE(file.is_spilled());
+  EXPECT_TRUE(spilled());
   EXPECT_EQ(contents(file), data);
 }
 

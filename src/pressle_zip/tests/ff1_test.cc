@@ -56,7 +56,7 @@ TEST(Ff1, BinaryRoundTripOverRandomValuesAndTweaks) {
   for (auto& byte : key) byte = static_cast<std::uint8_t>(random());
   const Ff1 cipher(key, 2);
   std::set<std::vector<Ff1Digit>> outputs;
-  for (int round = 0; round < 500; ++round) {
+  for (std::size_t round = 0; round < 500; ++round) {
     std::vector<std::uint8_t> tweak(round % 9);
     for (auto& byte : tweak) byte = static_cast<std::uint8_t>(random());
     std::vector<Ff1Digit> x(32);

@@ -51,7 +51,9 @@ EndOfCentralDirectory end_of_three_entries(std::uint64_t directory_offset) {
 }
 
 // Runs `body` on a thread of its own, whose generator is still unseeded.
-void on_fresh_thread(const std::function<void()>& body) { std::thread(body).join(); }
+void on_fresh_thread(const std::function<void()>& body) {
+  std::thread(body).join();
+}
 
 TEST(ObfuscationRng, SplitMix64AndXoshiroSeeding) {
   std::uint64_t state = 0;
@@ -189,7 +191,9 @@ TEST(ObfuscationEngine, DigitsOfOneNameRotateByTheSameAmount) {
     LocalFileHeader local = local_header("0123456789/x9", {0, 7, 1, 1, false, false});
     engine.obfuscate_local_file_header(local);
     std::string expected;
-    for (const char c : std::string("0123456789")) expected.push_back(static_cast<char>('0' + (c - '0' + k + 1) % 10));
+    for (const char c : std::string("0123456789")) {
+      expected.push_back(static_cast<char>('0' + (static_cast<std::uint32_t>(c - '0') + k + 1) % 10));
+    }
     expected += "/X" + std::string(1, static_cast<char>('0' + (9 + k + 1) % 10));
     EXPECT_EQ(local.name, expected);
   });

@@ -12,8 +12,8 @@
 
 #include "src/pressle_zip/entry_size.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "testing/chunk_list.h"
 #include "testing/command.h"
-#include "testing/pack_file_streams.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -39,7 +39,7 @@ std::unique_ptr<PressleZip> new_zip(const PressleZipSettings& settings) {
 }
 
 void add(PressleZip& zip, const TestEntry& entry) {
-  testing::ItemStream stream = testing::chunked_stream(entry.data);
+  testing::ChunkList stream = testing::chunked(entry.data);
   const auto added = zip.add_file(entry.name, stream, entry.skip_compression, entry.data.size());
   ASSERT_TRUE(added.has_value()) << added.error().text();
 }
@@ -61,7 +61,7 @@ std::map<std::string, std::string> expected_reads(const std::vector<TestEntry>& 
 
 void expect_java_reads(const std::filesystem::path& zip, const std::vector<TestEntry>& entries) {
   const auto reads = testing::java_read_entries(zip);
-  if (!reads) GTEST_SKIP() << "no Java runtime";
+  ASSERT_TRUE(reads.has_value()) << "no Java runtime (scripts/install-deps installs one)";
   EXPECT_EQ(*reads, expected_reads(entries));
 }
 
@@ -133,10 +133,8 @@ TEST(PressleZip, StoresWhenCompressionIsOffSkippedOrNotStrictlySmaller) {
   };
   const Bytes compressible = testing::letter_noise(4000, 5);
   const Case cases[] = {
-      {1, false, compressible, 8},
-      {0, false, compressible, 0},
-      {1, true, compressible, 0},
-      {1, false, testing::random_bytes(4000, 6), 0},
+      {1, false, compressible, 8}, {0, false, compressible, 0},
+      {1, true, compressible, 0},  {1, false, testing::random_bytes(4000, 6), 0},
       {1, false, {}, 0},
   };
   for (const Case& c : cases) {
@@ -162,7 +160,7 @@ Bytes crc_twin(const Bytes& data) {
   const Bytes zeros(data.size(), 0);
   const std::uint32_t zero_crc = testing::crc32_of(zeros);
   std::vector<std::pair<std::uint32_t, std::uint64_t>> basis;  // reduced image, flipped bits
-  for (int bit = 0; bit < 33; ++bit) {
+  for (std::size_t bit = 0; bit < 33; ++bit) {
     Bytes flip = zeros;
     flip[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
     std::uint32_t image = testing::crc32_of(flip) ^ zero_crc;
@@ -175,7 +173,7 @@ Bytes crc_twin(const Bytes& data) {
     }
     if (image == 0) {
       Bytes twin = data;
-      for (int b = 0; b < 33; ++b) {
+      for (std::size_t b = 0; b < 33; ++b) {
         if ((bits >> b) & 1) twin[b / 8] ^= static_cast<std::uint8_t>(1u << (b % 8));
       }
       return twin;
@@ -233,7 +231,7 @@ TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
     auto zip = new_zip(settings);
     add(*zip, {"a.txt", testing::bytes_of("first")});
     for (const Bytes& data : {testing::bytes_of("first"), testing::bytes_of("second")}) {
-      testing::ItemStream stream = testing::chunked_stream(data);
+      testing::ChunkList stream = testing::chunked(data);
       const auto added = zip->add_file("a.txt", stream, false, data.size());
       ASSERT_FALSE(added.has_value());
       EXPECT_EQ(added.error().variant(), PressleZipError::Variant::kDuplicatePath);
@@ -248,27 +246,12 @@ TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
   }
 }
 
-TEST(PressleZip, DataEndsAtTheFirstErrorItem) {
-  testing::TempDir directory;
-  auto zip = new_zip(fast_settings());
-  testing::ItemStream stream({
-      PackFileChunk{"Minified", SharedBytes::copy_of("ab")},
-      PackFileError(PackFileError::Variant::kJsonFile, "bad"),
-      PackFileChunk{"Minified", SharedBytes::copy_of("cd")},
-  });
-  ASSERT_TRUE(zip->add_file("x.json", stream, false, 4).has_value());
-  ASSERT_TRUE(zip->finish(directory.path() / "out.zip").has_value());
-  const testing::ArchiveLayout layout = testing::read_layout(testing::read_file(directory.path() / "out.zip"));
-  ASSERT_EQ(layout.entries.size(), 1u);
-  EXPECT_EQ(layout.entries[0].crc32, testing::crc32_of(testing::bytes_of("ab")));
-}
-
 TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
   testing::TempDir directory;
   for (const std::size_t count : {std::size_t{65535}, std::size_t{65536}}) {
     auto zip = new_zip(fast_settings());
     for (std::size_t i = 0; i < count; ++i) {
-      testing::ItemStream empty({});
+      testing::ChunkList empty({});
       ASSERT_TRUE(zip->add_file("e/" + std::to_string(i), empty, false, 0).has_value());
     }
     const auto output = directory.path() / "many.zip";
@@ -297,16 +280,16 @@ TEST(PressleZip, ConcurrentAddsFromManyThreadsAllLand) {
   PressleZipSettings settings = fast_settings(64 * 1024);
   settings.enable_deduplication = true;
   auto zip = new_zip(settings);
-  constexpr int kThreads = 8;
-  constexpr int kPerThread = 30;
+  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t kPerThread = 30;
   std::vector<TestEntry> entries;
-  for (int i = 0; i < kThreads * kPerThread; ++i) {
+  for (std::size_t i = 0; i < kThreads * kPerThread; ++i) {
     entries.push_back({"f/" + std::to_string(i), testing::letter_noise(2000 + 500 * (i % 7), i % 11)});
   }
   std::vector<std::thread> workers;
-  for (int t = 0; t < kThreads; ++t) {
+  for (std::size_t t = 0; t < kThreads; ++t) {
     workers.emplace_back([&, t] {
-      for (int i = t; i < kThreads * kPerThread; i += kThreads) add(*zip, entries[i]);
+      for (std::size_t i = t; i < kThreads * kPerThread; i += kThreads) add(*zip, entries[i]);
     });
   }
   for (auto& worker : workers) worker.join();
@@ -333,11 +316,13 @@ TEST(PressleZip, AFailureWhileFinishingLeavesThePreviousOutputIntact) {
   const Case cases[] = {
       {"write fails", [&](OutputFileCalls& calls) { calls.write = fail_with(ENOSPC); },
        "I/O error: " + IoError::from_errno(ENOSPC).text()},
-      {"write makes no progress", [](OutputFileCalls& calls) { calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
+      {"write makes no progress",
+       [](OutputFileCalls& calls) { calls.write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; },
        "I/O error: failed to write whole buffer"},
       {"sync fails", [&](OutputFileCalls& calls) { calls.fsync = fail_with(EIO); },
        "I/O error: " + IoError::from_errno(EIO).text()},
-      {"close fails", [&](OutputFileCalls& calls) {
+      {"close fails",
+       [&](OutputFileCalls& calls) {
          calls.close = [](int fd) {
            ::close(fd);
            errno = EIO;
@@ -436,42 +421,6 @@ TEST(PressleZip, EntrySizesUpTo4GiBMinusOneAreAccepted) {
       EXPECT_EQ(size, c.size);
     }
   }
-}
-
-TEST(PressleZipSettings, DerivedFromTheGlobalOptions) {
-  struct Case {
-    ZipSpecConformanceLevel level;
-    bool never_store_times;
-    std::uint64_t spool_mib;
-    PressleZipSettings settings;
-  };
-  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
-  const Case cases[] = {
-      {ZipSpecConformanceLevel::kPedantic, false, 0, {.spool_buffers_size = 0}},
-      {ZipSpecConformanceLevel::kHigh, false, 1, {.spool_buffers_size = 1 << 20, .store_pressle_time = true}},
-      {ZipSpecConformanceLevel::kHigh, true, (std::uint64_t{1} << 44) - 1, {.spool_buffers_size = kMax - (1 << 20) + 1}},
-      {ZipSpecConformanceLevel::kBalanced, false, std::uint64_t{1} << 44,
-       {.spool_buffers_size = kMax, .store_pressle_time = true, .enable_deduplication = true}},
-      {ZipSpecConformanceLevel::kDisregard, true, 3,
-       {.spool_buffers_size = 3 << 20, .enable_obfuscation = true, .enable_deduplication = true}},
-  };
-  for (const Case& c : cases) {
-    GlobalOptions options;
-    options.zip_spec_conformance_level = c.level;
-    options.never_store_pressle_times = c.never_store_times;
-    options.spooling_buffers_size = c.spool_mib;
-    EXPECT_EQ(PressleZipSettings::from_global_options(options), c.settings) << c.spool_mib;
-  }
-  GlobalOptions options;
-  options.zip_compression_iterations = 7;
-  options.percentage_of_zip_structures_tuned_for_obfuscation_discretion = 37;
-  options.size_increasing_zip_obfuscation = true;
-  options.work_around_minecraft_quirks.insert(MinecraftQuirk::kJava8ZipParsing);
-  const PressleZipSettings settings = PressleZipSettings::from_global_options(options);
-  EXPECT_EQ(settings.zopfli_iterations, 7);
-  EXPECT_EQ(settings.obfuscation_discretion_percentage, 37);
-  EXPECT_TRUE(settings.size_increasing_obfuscation);
-  EXPECT_TRUE(settings.java8_zip_parsing_workaround);
 }
 
 }  // namespace

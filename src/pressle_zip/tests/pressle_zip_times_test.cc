@@ -13,8 +13,8 @@
 #include "src/pressle_zip/pressle_zip.h"
 #include "src/pressle_zip/system_id.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "testing/chunk_list.h"
 #include "testing/command.h"
-#include "testing/pack_file_streams.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {
@@ -65,13 +65,15 @@ const std::vector<TestEntry>& pack() {
   return entries;
 }
 
-PressleZipSettings settings_at(ZipSpecConformanceLevel level) {
+// The conformance levels of the options, as the settings they give.
+enum class Conformance { kPedantic, kHigh, kBalanced, kDisregard };
+
+PressleZipSettings settings_at(Conformance level) {
   return {.spool_buffers_size = std::uint64_t{1} << 20,
           .zopfli_iterations = 1,
-          .store_pressle_time = level != ZipSpecConformanceLevel::kPedantic,
-          .enable_obfuscation = level == ZipSpecConformanceLevel::kDisregard,
-          .enable_deduplication =
-              level == ZipSpecConformanceLevel::kBalanced || level == ZipSpecConformanceLevel::kDisregard};
+          .store_pressle_time = level != Conformance::kPedantic,
+          .enable_obfuscation = level == Conformance::kDisregard,
+          .enable_deduplication = level == Conformance::kBalanced || level == Conformance::kDisregard};
 }
 
 std::unique_ptr<PressleZip> create(const PressleZipSettings& settings, const std::filesystem::path* previous = nullptr,
@@ -96,7 +98,7 @@ void write_pack(const PressleZipSettings& settings, const std::filesystem::path&
   auto zip = create(settings, nullptr, date_cipher);
   ASSERT_NE(zip, nullptr);
   for (const TestEntry& entry : pack()) {
-    testing::ItemStream stream = testing::chunked_stream(entry.data, 1000);
+    testing::ChunkList stream = testing::chunked(entry.data, 1000);
     const auto added = zip->add_file(entry.name, stream, entry.skip_compression, entry.data.size());
     ASSERT_TRUE(added.has_value()) << added.error().text();
   }
@@ -129,16 +131,16 @@ std::vector<std::string> java_reads(const std::vector<std::filesystem::path>& ar
 }
 
 TEST(PressleZipObfuscation, JavaReadsEveryEntryLikeInAPedanticArchive) {
-  if (std::string(MARROWKIT_JAVA).empty()) GTEST_SKIP() << "no Java runtime";
+  ASSERT_FALSE(std::string(MARROWKIT_JAVA).empty()) << "no Java runtime (scripts/install-deps installs one)";
   testing::TempDir scratch(/*as_tmpdir=*/true);
   std::vector<std::filesystem::path> archives = {scratch.path() / "pedantic.zip"};
-  write_pack(settings_at(ZipSpecConformanceLevel::kPedantic), archives[0]);
+  write_pack(settings_at(Conformance::kPedantic), archives[0]);
 
   std::vector<std::string> names = {"pedantic"};
-  for (const std::uint8_t percentage : {0, 37, 100}) {
+  for (const std::uint8_t percentage : {std::uint8_t{0}, std::uint8_t{37}, std::uint8_t{100}}) {
     for (const bool prefix : {false, true}) {
       for (const bool java8 : {false, true}) {
-        PressleZipSettings settings = settings_at(ZipSpecConformanceLevel::kDisregard);
+        PressleZipSettings settings = settings_at(Conformance::kDisregard);
         settings.obfuscation_discretion_percentage = percentage;
         settings.size_increasing_obfuscation = prefix;
         settings.java8_zip_parsing_workaround = java8;
@@ -171,10 +173,10 @@ TEST(PressleZipTimes, ArchiveWrittenAtHighGivesBackEveryProcessingTime) {
   testing::TempDir scratch(/*as_tmpdir=*/true);
   const auto first = scratch.path() / "first.zip";
   const SystemTime before = system_time_now();
-  write_pack(settings_at(ZipSpecConformanceLevel::kHigh), first);
+  write_pack(settings_at(Conformance::kHigh), first);
   const SystemTime after = system_time_now();
 
-  auto zip = create(settings_at(ZipSpecConformanceLevel::kHigh), &first);
+  auto zip = create(settings_at(Conformance::kHigh), &first);
   ASSERT_NE(zip, nullptr);
   EXPECT_EQ(zip->previous_file_count(), pack().size());
   const SystemTime earliest = before - (before - kPressleTimeEpoch) % 5000000;
@@ -198,35 +200,32 @@ TEST(PressleZipTimes, ArchiveWrittenAtHighGivesBackEveryProcessingTime) {
   const auto second = scratch.path() / "second.zip";
   finish(*zip, second);
 
-  auto third = create(settings_at(ZipSpecConformanceLevel::kHigh), &second);
+  auto third = create(settings_at(Conformance::kHigh), &second);
   ASSERT_NE(third, nullptr);
-  auto first_again = create(settings_at(ZipSpecConformanceLevel::kHigh), &first);
+  auto first_again = create(settings_at(Conformance::kHigh), &first);
   for (const TestEntry& entry : pack()) {
     EXPECT_EQ(third->previous_file_pressle_time(entry.name), first_again->previous_file_pressle_time(entry.name))
         << entry.name;
   }
-  if (!std::string(MARROWKIT_JAVA).empty()) {
-    const auto reads = java_reads({first, second});
-    ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[1], reads[0]);
-  }
+  const auto reads = java_reads({first, second});
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[1], reads[0]);
 }
 
 TEST(PressleZipTimes, ForeignKeyOrObfuscationStateNeverGivesCopies) {
   testing::TempDir scratch(/*as_tmpdir=*/true);
   const auto high = scratch.path() / "high.zip";
-  write_pack(settings_at(ZipSpecConformanceLevel::kHigh), high);
-  PressleZipSettings disregard_settings = settings_at(ZipSpecConformanceLevel::kDisregard);
+  write_pack(settings_at(Conformance::kHigh), high);
+  PressleZipSettings disregard_settings = settings_at(Conformance::kDisregard);
   disregard_settings.obfuscation_discretion_percentage = 37;
   const auto disregard = scratch.path() / "disregard.zip";
   write_pack(disregard_settings, disregard);
-  auto genuine = create(settings_at(ZipSpecConformanceLevel::kHigh), &high);
+  auto genuine = create(settings_at(Conformance::kHigh), &high);
 
   // Another system ID: the stick parity check rejects the file, or the
   // times are unrelated ones.
   std::unique_ptr<PreviousZipSource> source = std::move(*PreviousZipSource::open_file(high));
-  const auto foreign =
-      PressleZip::create(settings_at(ZipSpecConformanceLevel::kHigh), std::move(source), &other_cipher());
+  const auto foreign = PressleZip::create(settings_at(Conformance::kHigh), std::move(source), &other_cipher());
   if (!foreign) {
     EXPECT_EQ(foreign.error().variant(), PressleZipError::Variant::kPreviousZipParse);
     EXPECT_EQ(foreign.error().text(),
@@ -246,8 +245,8 @@ TEST(PressleZipTimes, ForeignKeyOrObfuscationStateNeverGivesCopies) {
     std::filesystem::path previous;
   };
   const Case cases[] = {
-      {"obfuscated ZIP, run without obfuscation", settings_at(ZipSpecConformanceLevel::kHigh), disregard},
-      {"obfuscated ZIP, balanced run", settings_at(ZipSpecConformanceLevel::kBalanced), disregard},
+      {"obfuscated ZIP, run without obfuscation", settings_at(Conformance::kHigh), disregard},
+      {"obfuscated ZIP, balanced run", settings_at(Conformance::kBalanced), disregard},
       {"plain ZIP, obfuscating run", disregard_settings, high},
   };
   for (const Case& c : cases) {
@@ -260,7 +259,7 @@ TEST(PressleZipTimes, ForeignKeyOrObfuscationStateNeverGivesCopies) {
 
 TEST(PressleZipTimes, ObfuscatedArchiveIsReusedByAnObfuscatingRun) {
   testing::TempDir scratch(/*as_tmpdir=*/true);
-  PressleZipSettings settings = settings_at(ZipSpecConformanceLevel::kDisregard);
+  PressleZipSettings settings = settings_at(Conformance::kDisregard);
   settings.obfuscation_discretion_percentage = 37;
   settings.size_increasing_obfuscation = true;
   const auto first = scratch.path() / "first.zip";
@@ -278,22 +277,20 @@ TEST(PressleZipTimes, ObfuscatedArchiveIsReusedByAnObfuscatingRun) {
   auto reread = create(settings, &second);
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(reread->previous_file_count(), pack().size());
-  if (!std::string(MARROWKIT_JAVA).empty()) {
-    const auto pedantic = scratch.path() / "pedantic.zip";
-    write_pack(settings_at(ZipSpecConformanceLevel::kPedantic), pedantic);
-    const auto reads = java_reads({pedantic, second});
-    ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[1], reads[0]);
-  }
+  const auto pedantic = scratch.path() / "pedantic.zip";
+  write_pack(settings_at(Conformance::kPedantic), pedantic);
+  const auto reads = java_reads({pedantic, second});
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[1], reads[0]);
 }
 
 TEST(PressleZipTimes, ProcessCipherIsUsedWithoutAnInjectedOne) {
   ::setenv("MARROWKIT_SYSTEM_ID", "{8c1d5f0e-3b7a-4e29-a6d4-91f2c0b8e735}", 0);
   testing::TempDir scratch(/*as_tmpdir=*/true);
   const auto first = scratch.path() / "first.zip";
-  write_pack(settings_at(ZipSpecConformanceLevel::kBalanced), first, nullptr);
+  write_pack(settings_at(Conformance::kBalanced), first, nullptr);
   ASSERT_TRUE(SystemId::get_if_computed().has_value());
-  auto zip = create(settings_at(ZipSpecConformanceLevel::kBalanced), &first, nullptr);
+  auto zip = create(settings_at(Conformance::kBalanced), &first, nullptr);
   ASSERT_NE(zip, nullptr);
   EXPECT_EQ(zip->previous_file_count(), pack().size());
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/pressle_zip/obfuscation_engine.h"
+#include "src/pressle_zip/tests/zip_test_support.h"
 #include "testing/files.h"
 
 namespace marrowkit {
@@ -23,7 +24,9 @@ const SystemTimeSanitizer& test_cipher() {
   return cipher;
 }
 
-SystemTime time_of(int seconds) { return kPressleTimeEpoch + seconds * kSecond; }
+SystemTime time_of(int seconds) {
+  return kPressleTimeEpoch + seconds * kSecond;
+}
 
 // One entry of a hand-made ZIP, with the knobs the fixtures turn.
 struct Entry {
@@ -31,9 +34,9 @@ struct Entry {
   std::string data = {};
   std::uint32_t crc32 = 0x11111111;
   std::uint16_t method = 0;
-  int seconds = 60;                                        // the pressle time, seconds after the epoch
-  std::optional<std::uint32_t> date_field = std::nullopt;  // instead of the encrypted time
-  std::uint32_t uncompressed_size = 0;                     // 0: data size
+  int seconds = 60;                                         // the pressle time, seconds after the epoch
+  std::optional<std::uint32_t> date_field = std::nullopt;   // instead of the encrypted time
+  std::uint32_t uncompressed_size = 0;                      // 0: data size
   std::optional<std::uint32_t> stored_size = std::nullopt;  // compressed size in the CDH instead of the data size
   // Central directory header.
   std::uint16_t version_made_by = 45;
@@ -72,7 +75,9 @@ void put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
   put32(out, v);
   put32(out, v >> 32);
 }
-void put(std::vector<std::uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
+void put(std::vector<std::uint8_t>& out, const std::string& s) {
+  out.insert(out.end(), s.begin(), s.end());
+}
 
 std::uint32_t date_field_of(const Entry& e) {
   return e.date_field ? *e.date_field : *test_cipher().sanitize(time_of(e.seconds), e.crc32);
@@ -163,7 +168,7 @@ std::vector<std::uint8_t> build(const Zip& zip) {
 
 std::expected<PreviousZipIndex, PreviousZipParseError> read(std::vector<std::uint8_t> bytes,
                                                             PreviousZipReadSettings settings = {}) {
-  const auto source = PreviousZipSource::of_bytes(std::move(bytes));
+  const auto source = testing::previous_zip_of(std::move(bytes));
   return read_previous_zip(*source, settings, test_cipher);
 }
 
@@ -205,8 +210,7 @@ TEST(PreviousZipReader, IndexesObfuscatedEntriesBehindThePrefix) {
   ASSERT_TRUE(index.has_value()) << index.error().text();
   EXPECT_EQ(index->at("a.json"), (PreviousZipFile{time_of(60), 4 + 30, 0x0BADF00D, 3, 3, false}));
   EXPECT_EQ(index->at("b.json"), (PreviousZipFile{time_of(60), 4 + 33 + 30 + 5, 0x0BADF00E, 2, 2, false}));
-  EXPECT_EQ(index->at("c.json"),
-            (PreviousZipFile{time_of(60), 4 + 33 + 37 + 30 + 6, 0x0BADF00F, 0xFFFFFF7F, 2, true}));
+  EXPECT_EQ(index->at("c.json"), (PreviousZipFile{time_of(60), 4 + 33 + 37 + 30 + 6, 0x0BADF00F, 0xFFFFFF7F, 2, true}));
 }
 
 TEST(PreviousZipReader, FollowsZip64Records) {
@@ -255,7 +259,7 @@ TEST(PreviousZipReader, ToleratedOddities) {
     EXPECT_EQ(index->at("b").compressed_size, size - data_offset);
   }
   {  // an empty archive never needs the date cipher
-    const auto source = PreviousZipSource::of_bytes(build(Zip{}));
+    const auto source = testing::previous_zip_of(build(Zip{}));
     const auto index = read_previous_zip(*source, {}, []() -> const SystemTimeSanitizer& {
       ADD_FAILURE() << "date cipher built";
       return test_cipher();

@@ -11,7 +11,9 @@ namespace marrowkit {
 namespace {
 
 // 16 bytes from text of 32 hex digits.
-Uint128 id_of(const char* hex) { return *parse_uuid_text(hex); }
+Uint128 id_of(const char* hex) {
+  return *parse_uuid_text(hex);
+}
 
 constexpr char kDistinct[] = "00112233445566778899aabbccddeeff";
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "src/build_config.h"
 #include "src/pressle_zip/system_id.h"
+#include "src/util/build_config.h"
 
 namespace marrowkit {
 namespace {

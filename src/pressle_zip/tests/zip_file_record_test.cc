@@ -50,8 +50,12 @@ TEST(ZipFileRecord, LocalFileHeaderBytes) {
     std::string_view bytes;
   };
   const Case cases[] = {
-      {{.name = "a.txt", .date_field = kFixedDateField, .crc32 = 0x11223344, .compressed_size = 5,
-        .uncompressed_size = 7, .compressed = true},
+      {{.name = "a.txt",
+        .date_field = kFixedDateField,
+        .crc32 = 0x11223344,
+        .compressed_size = 5,
+        .uncompressed_size = 7,
+        .compressed = true},
        "50 4B 03 04  14 00  00 00  08 00  00 00 21 00  44 33 22 11  05 00 00 00  07 00 00 00  05 00  00 00 'a.txt'"},
       {{.name = "dir/b", .date_field = 0xA1B2C3D4, .crc32 = 0, .compressed_size = 0, .uncompressed_size = 0},
        "50 4B 03 04  0A 00  00 00  00 00  D4 C3 B2 A1  00 00 00 00  00 00 00 00  00 00 00 00  05 00  00 00 'dir/b'"},
@@ -73,8 +77,12 @@ TEST(ZipFileRecord, CentralDirectoryHeaderBytesShortAndZip64) {
     std::string_view bytes;
   };
   const Case cases[] = {
-      {{.local_header_offset = 0x12345678, .name = "a", .crc32 = 0x11223344, .compressed_size = 3,
-        .uncompressed_size = 9, .compressed = true},
+      {{.local_header_offset = 0x12345678,
+        .name = "a",
+        .crc32 = 0x11223344,
+        .compressed_size = 3,
+        .uncompressed_size = 9,
+        .compressed = true},
        "50 4B 01 02  2D 00  14 00  00 00  08 00  00 00 21 00  44 33 22 11  03 00 00 00  09 00 00 00"
        "  01 00  00 00  00 00  00 00  00 00  01 00 00 00  78 56 34 12 'a'"},
       // The largest offset of the short form.
@@ -86,7 +94,10 @@ TEST(ZipFileRecord, CentralDirectoryHeaderBytesShortAndZip64) {
        "50 4B 01 02  2D 00  2D 00  00 08  00 00  00 00 21 00  00 00 00 00  00 00 00 00  00 00 00 00"
        "  02 00  0C 00  00 00  00 00  00 00  01 00 00 00  FF FF FF FF  C3 A9"
        "  01 00  08 00  00 00 00 00 01 00 00 00"},
-      {{.local_header_offset = 0x123456789AB, .name = "z", .disk_number_start = 0xFFFF, .compressed = true,
+      {{.local_header_offset = 0x123456789AB,
+        .name = "z",
+        .disk_number_start = 0xFFFF,
+        .compressed = true,
         .spoof_version_made_by = true},
        "50 4B 01 02  1E 03  2D 00  00 00  08 00  00 00 21 00  00 00 00 00  00 00 00 00  00 00 00 00"
        "  01 00  0C 00  00 00  FF FF  00 00  01 00 00 00  FF FF FF FF 'z'"
@@ -105,38 +116,62 @@ TEST(ZipFileRecord, EndRecordsWithAndWithoutZip64) {
     std::string_view bytes;
   };
   const Case cases[] = {
-      {{.entries_on_this_disk = 3, .total_entries = 3, .central_directory_size = 0x100,
-        .central_directory_offset = 0x2000, .zip64_end_record_offset = 0x2100},
+      {{.entries_on_this_disk = 3,
+        .total_entries = 3,
+        .central_directory_size = 0x100,
+        .central_directory_offset = 0x2000,
+        .zip64_end_record_offset = 0x2100},
        "50 4B 05 06  00 00  00 00  03 00  03 00  00 01 00 00  00 20 00 00  00 00"},
       // The largest values without ZIP64 records.
-      {{.entries_on_this_disk = 0xFFFF, .total_entries = 0xFFFF, .central_directory_size = 0xFFFFFFFF,
-        .central_directory_offset = 0xFFFFFFFF, .zip64_end_record_offset = 0x1FFFFFFFE},
+      {{.entries_on_this_disk = 0xFFFF,
+        .total_entries = 0xFFFF,
+        .central_directory_size = 0xFFFFFFFF,
+        .central_directory_offset = 0xFFFFFFFF,
+        .zip64_end_record_offset = 0x1FFFFFFFE},
        "50 4B 05 06  00 00  00 00  FF FF  FF FF  FF FF FF FF  FF FF FF FF  00 00"},
-      {{.entries_on_this_disk = 0x10000, .total_entries = 0x10000, .central_directory_size = 0x10,
-        .central_directory_offset = 0x20, .zip64_end_record_offset = 0x30},
+      {{.entries_on_this_disk = 0x10000,
+        .total_entries = 0x10000,
+        .central_directory_size = 0x10,
+        .central_directory_offset = 0x20,
+        .zip64_end_record_offset = 0x30},
        "50 4B 06 06  2C 00 00 00 00 00 00 00  2D 00  2D 00  00 00 00 00  00 00 00 00"
        "  00 00 01 00 00 00 00 00  00 00 01 00 00 00 00 00  10 00 00 00 00 00 00 00  20 00 00 00 00 00 00 00"
        "  50 4B 06 07  00 00 00 00  30 00 00 00 00 00 00 00  01 00 00 00"
        "  50 4B 05 06  00 00  00 00  FF FF  FF FF  10 00 00 00  20 00 00 00  00 00"},
-      {{.entries_on_this_disk = 1, .total_entries = 1, .central_directory_size = 0x30,
-        .central_directory_offset = 0x100000000, .zip64_end_record_offset = 0x100000030},
+      {{.entries_on_this_disk = 1,
+        .total_entries = 1,
+        .central_directory_size = 0x30,
+        .central_directory_offset = 0x100000000,
+        .zip64_end_record_offset = 0x100000030},
        "50 4B 06 06  2C 00 00 00 00 00 00 00  2D 00  2D 00  00 00 00 00  00 00 00 00"
        "  01 00 00 00 00 00 00 00  01 00 00 00 00 00 00 00  30 00 00 00 00 00 00 00  00 00 00 00 01 00 00 00"
        "  50 4B 06 07  00 00 00 00  30 00 00 00 01 00 00 00  01 00 00 00"
        "  50 4B 05 06  00 00  00 00  01 00  01 00  30 00 00 00  FF FF FF FF  00 00"},
       // Altered values: spoofed version, disk numbers, size adjustment, and
       // the minimal ZIP64 record that zeroes what the end record holds.
-      {{.entries_on_this_disk = 0, .total_entries = 0, .central_directory_size = 0x100000000,
-        .central_directory_offset = 0x40, .zip64_end_record_offset = 0x100000040, .total_number_of_disks = 0,
-        .number_of_this_disk = 0xFFFF, .central_directory_disk = 0, .zip64_record_size_adjustment = -44,
-        .spoof_version_made_by = true, .zip64_minimal = true},
+      {{.entries_on_this_disk = 0,
+        .total_entries = 0,
+        .central_directory_size = 0x100000000,
+        .central_directory_offset = 0x40,
+        .zip64_end_record_offset = 0x100000040,
+        .total_number_of_disks = 0,
+        .number_of_this_disk = 0xFFFF,
+        .central_directory_disk = 0,
+        .zip64_record_size_adjustment = -44,
+        .spoof_version_made_by = true,
+        .zip64_minimal = true},
        "50 4B 06 06  00 00 00 00 00 00 00 00  1E 03  2D 00  00 00 00 00  00 00 00 00"
        "  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 01 00 00 00  00 00 00 00 00 00 00 00"
        "  50 4B 06 07  00 00 00 00  40 00 00 00 01 00 00 00  00 00 00 00"
        "  50 4B 05 06  FF FF  00 00  00 00  00 00  FF FF FF FF  40 00 00 00  00 00"},
-      {{.entries_on_this_disk = 0x10007, .total_entries = 0x10007, .central_directory_size = 0x10,
-        .central_directory_offset = 0x20, .zip64_end_record_offset = 0x30, .total_number_of_disks = 0x10005,
-        .number_of_this_disk = 0xFFFF, .zip64_record_size_adjustment = 8},
+      {{.entries_on_this_disk = 0x10007,
+        .total_entries = 0x10007,
+        .central_directory_size = 0x10,
+        .central_directory_offset = 0x20,
+        .zip64_end_record_offset = 0x30,
+        .total_number_of_disks = 0x10005,
+        .number_of_this_disk = 0xFFFF,
+        .zip64_record_size_adjustment = 8},
        "50 4B 06 06  34 00 00 00 00 00 00 00  2D 00  2D 00  FF FF 00 00  00 00 00 00"
        "  07 00 01 00 00 00 00 00  07 00 01 00 00 00 00 00  10 00 00 00 00 00 00 00  20 00 00 00 00 00 00 00"
        "  50 4B 06 07  00 00 00 00  30 00 00 00 00 00 00 00  05 00 01 00"

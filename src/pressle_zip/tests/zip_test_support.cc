@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -12,9 +14,9 @@
 namespace marrowkit::testing {
 namespace {
 
-std::uint64_t le(const Bytes& bytes, std::size_t at, int width) {
+std::uint64_t le(const Bytes& bytes, std::size_t at, std::size_t width) {
   std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes.at(at + i);
+  for (std::size_t i = width; i-- > 0;) value = value << 8 | bytes.at(at + i);
   return value;
 }
 
@@ -109,7 +111,8 @@ ArchiveLayout read_layout(const Bytes& zip) {
     const std::size_t name_length = le(zip, at + 28, 2);
     const std::size_t extra_length = le(zip, at + 30, 2);
     entry.local_header_offset = le(zip, at + 42, 4);
-    entry.name.assign(zip.begin() + at + 46, zip.begin() + at + 46 + name_length);
+    const auto name_at = zip.begin() + static_cast<std::ptrdiff_t>(at + 46);
+    entry.name.assign(name_at, name_at + static_cast<std::ptrdiff_t>(name_length));
     if (extra_length == 12) entry.local_header_offset = le(zip, at + 46 + name_length + 4, 8);
     layout.entries.push_back(entry);
     at += 46 + name_length + extra_length;
@@ -119,6 +122,33 @@ ArchiveLayout read_layout(const Bytes& zip) {
     local += 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2) + le(zip, local + 18, 4);
   }
   return layout;
+}
+
+namespace {
+
+class MemorySource : public PreviousZipSource {
+ public:
+  explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
+
+  std::expected<std::uint64_t, IoError> size() override {
+    return bytes_.size();
+  }
+
+  std::expected<std::size_t, IoError> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
+    std::memcpy(out.data(), bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  Bytes bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreviousZipSource> previous_zip_of(Bytes bytes) {
+  return std::make_unique<MemorySource>(std::move(bytes));
 }
 
 }  // namespace marrowkit::testing

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "src/pressle_zip/previous_zip_source.h"
 #include "testing/files.h"
 
 namespace marrowkit::testing {
@@ -32,6 +34,9 @@ Bytes inflate(std::span<const std::uint8_t> compressed, std::size_t size);
 std::optional<std::map<std::string, std::string>> java_read_entries(const std::filesystem::path& zip);
 // The same form, computed from the data a test stored.
 std::string size_and_crc(const Bytes& data);
+
+// A previous ZIP held in memory.
+std::unique_ptr<PreviousZipSource> previous_zip_of(Bytes bytes);
 
 // One central directory header as found in an archive.
 struct CentralEntry {

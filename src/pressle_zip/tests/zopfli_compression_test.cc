@@ -80,7 +80,8 @@ TEST(ZopfliRawDeflate, PiecesGiveTheOutputOfOneCallOverAllOfTheData) {
 
 TEST(ZopfliRawDeflate, GivesUpOnceTheOutputIsNoSmallerThanTheInput) {
   EXPECT_FALSE(deflate_spooled(testing::random_bytes(3000, 1), 1 << 20, 1).has_value());
-  const Bytes small = testing::bytes_of("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+  const Bytes small =
+      testing::bytes_of("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
   const std::optional<Bytes> compressed = deflate_spooled(small, 1 << 20, 5);
   ASSERT_TRUE(compressed.has_value());
   EXPECT_EQ(testing::inflate(*compressed, small.size()), small);

@@ -4,6 +4,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <latch>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,13 +16,25 @@ namespace {
 
 TEST(ProcessingRuntime, RunsEveryTaskOnNamedWorkersWithLargeStacks) {
   ProcessingRuntime runtime(3);
-  EXPECT_EQ(runtime.worker_count(), 3u);
+  // Three tasks that wait for each other: three workers at least.
+  {
+    std::latch all_running(3);
+    std::vector<JoinHandle> waiting;
+    for (int i = 0; i < 3; ++i) waiting.push_back(runtime.spawn([&] { all_running.arrive_and_wait(); }));
+    for (JoinHandle& handle : waiting) EXPECT_EQ(handle.join(), nullptr);
+  }
+  std::mutex mutex;
+  std::set<pthread_t> threads;
   std::atomic<int> ran{0};
   std::vector<JoinHandle> handles;
   std::vector<std::string> names(50);
   std::vector<std::size_t> stacks(50);
-  for (int i = 0; i < 50; ++i) {
+  for (std::size_t i = 0; i < 50; ++i) {
     handles.push_back(runtime.spawn([&, i] {
+      {
+        std::lock_guard lock(mutex);
+        threads.insert(pthread_self());
+      }
       char name[16] = {};
       pthread_getname_np(pthread_self(), name, sizeof name);
       names[i] = name;
@@ -32,7 +47,9 @@ TEST(ProcessingRuntime, RunsEveryTaskOnNamedWorkersWithLargeStacks) {
   }
   for (JoinHandle& handle : handles) EXPECT_EQ(handle.join(), nullptr);
   EXPECT_EQ(ran.load(), 50);
-  for (int i = 0; i < 50; ++i) {
+  // Three at most.
+  EXPECT_LE(threads.size(), 3u);
+  for (std::size_t i = 0; i < 50; ++i) {
     EXPECT_EQ(names[i], "marrowkiter-wor");
     EXPECT_GE(stacks[i], ProcessingRuntime::kStackSize);
   }

@@ -22,13 +22,18 @@ TEST(Utf8, ValidatesAndReplacesMaximalIllFormedSubsequences) {
       {"plain", true, "plain", std::nullopt},
       {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9", std::nullopt},
       {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80", std::nullopt},
-      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b", Utf8Error{1, 1}},
-      {"x\xE2\x82z", false, "x\xEF\xBF\xBDz", Utf8Error{1, 2}},                       // broken sequence
+      {"a\xFF"
+       "b",
+       false,
+       "a\xEF\xBF\xBD"
+       "b",
+       Utf8Error{1, 1}},
+      {"x\xE2\x82z", false, "x\xEF\xBF\xBDz", Utf8Error{1, 2}},                          // broken sequence
       {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD", Utf8Error{0, 1}},                  // overlong
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", Utf8Error{0, 1}},  // surrogate
-      {"\xE2\x82", false, "\xEF\xBF\xBD", Utf8Error{0, std::nullopt}},  // truncated: one replacement
-      {"\xF4\x90\x80\x80", false,
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", Utf8Error{0, 1}},  // above U+10FFFF
+      {"\xE2\x82", false, "\xEF\xBF\xBD", Utf8Error{0, std::nullopt}},                   // truncated: one replacement
+      {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+       Utf8Error{0, 1}},  // above U+10FFFF
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_valid_utf8(c.input), c.valid) << c.input;
@@ -36,6 +41,8 @@ TEST(Utf8, ValidatesAndReplacesMaximalIllFormedSubsequences) {
     EXPECT_EQ(first_utf8_error(c.input), c.error) << c.input;
   }
   EXPECT_EQ(valid_utf8_prefix("ab\xFF"), 2u);
+  EXPECT_EQ((Utf8Error{3, 2}).text(), "invalid utf-8 sequence of 2 bytes from index 3");
+  EXPECT_EQ((Utf8Error{3, std::nullopt}).text(), "incomplete utf-8 byte sequence from index 3");
 }
 
 TEST(IoError, OsErrorTextEndsWithItsNumber) {

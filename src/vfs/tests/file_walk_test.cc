@@ -19,7 +19,7 @@ namespace {
 using testing::TempDir;
 
 struct Walked {
-  std::vector<std::string> files;  // relative paths, sorted
+  std::vector<std::string> files;   // relative paths, sorted
   std::vector<std::string> errors;  // error texts, sorted
 };
 
@@ -48,10 +48,10 @@ void link(const std::filesystem::path& target, const std::filesystem::path& link
 class PackTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* file : {"pack.png", "Thumbs.db", "thumbs.db", "Desktop.ini", "DESKTOP.INI", "notes.tmp",
-                             "notes.TMP", "link.lnk", "model.json.orig", "backup.bak", ".hidden_file",
-                             "Thumbs.db_dir/Thumbs.db/inner.txt", "__MACOSX/x.png", "files/__MACOSX",
-                             "old.bak/y.txt", ".hidden_dir/z.txt", "assets/minecraft/textures/block/stone.png"}) {
+    for (const char* file :
+         {"pack.png", "Thumbs.db", "thumbs.db", "Desktop.ini", "DESKTOP.INI", "notes.tmp", "notes.TMP", "link.lnk",
+          "model.json.orig", "backup.bak", ".hidden_file", "Thumbs.db_dir/Thumbs.db/inner.txt", "__MACOSX/x.png",
+          "files/__MACOSX", "old.bak/y.txt", ".hidden_dir/z.txt", "assets/minecraft/textures/block/stone.png"}) {
       pack.write(file, "x");
     }
     outside.write("o.txt", "o");
@@ -62,7 +62,9 @@ class PackTree : public ::testing::Test {
     pack.write("bad\xFFname.txt");
   }
 
-  std::string root() const { return pack.path().string(); }
+  std::string root() const {
+    return pack.path().string();
+  }
 
   TempDir pack;
   TempDir outside;
@@ -82,11 +84,12 @@ TEST_F(PackTree, FilterLeavesOutSystemAndHiddenEntries) {
                               "thumbs.db",
                           }));
   ASSERT_EQ(walked.errors.size(), 3u);
-  EXPECT_TRUE(walked.errors[0].starts_with("File system loop found: " + root() + "/assets/root_link points to an "
-                                           "ancestor " + root()))
+  EXPECT_TRUE(walked.errors[0].starts_with("File system loop found: " + root() +
+                                           "/assets/root_link points to an "
+                                           "ancestor " +
+                                           root()))
       << walked.errors[0];
-  EXPECT_TRUE(walked.errors[1].starts_with("IO error for operation on " + root() + "/broken: "))
-      << walked.errors[1];
+  EXPECT_TRUE(walked.errors[1].starts_with("IO error for operation on " + root() + "/broken: ")) << walked.errors[1];
   EXPECT_TRUE(walked.errors[1].ends_with(" (os error 2)")) << walked.errors[1];
   EXPECT_EQ(walked.errors[2], "The path contains non UTF-8 characters: bad\xEF\xBF\xBDname.txt");
 }

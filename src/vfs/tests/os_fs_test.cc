@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "src/vfs/unique_fd.h"
+#include "src/util/unique_fd.h"
 #include "testing/temp_dir.h"
 
 namespace marrowkit {

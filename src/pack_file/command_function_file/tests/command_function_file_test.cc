@@ -1,9 +1,10 @@
+#include "src/pack_file/command_function_file/command_function_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "src/pack_file/command_function_file/command_function_file.h"
 #include "testing/pack_file_streams.h"
 
 namespace marrowkit {
@@ -16,7 +17,10 @@ using testing::reader_of;
 using Items = std::vector<std::string>;
 
 Items run(const std::string& input, bool minify, std::size_t piece = 8192) {
-  return items_of(CommandFunctionFile(reader_of(input, piece), {.minify_command_function = minify}).process());
+  return items_of(CommandFunctionFile({.reader = reader_of(input, piece),
+                                       .asset_type = AssetType::kCommandFunction,
+                                       .options = {.minify_command_function = minify}})
+                      .process());
 }
 
 const std::string kDoubleSlashAt3 =
@@ -43,7 +47,8 @@ TEST(CommandFunctionFile, MinifiesOrCopiesLineByLine) {
       {"", {}, {}},
       {"# only\n\n", {}, {"Copied|# only\n", "Copied|"}},
       // The byte order mark goes at the start of line 1 only.
-      {kBom + " say a\n" + kBom + "say b", {"Minified|say a\n", "Minified|" + kBom + "say b"},
+      {kBom + " say a\n" + kBom + "say b",
+       {"Minified|say a\n", "Minified|" + kBom + "say b"},
        {"Copied| say a\n", "Copied|" + kBom + "say b"}},
       {kBom + "# note\nsay a", {"Minified|say a"}, {"Copied|# note\n", "Copied|say a"}},
       // Rejected commands, in both modes; reading goes on after them.
@@ -68,8 +73,10 @@ TEST(CommandFunctionFile, LongestLineCountsItsCarriageReturn) {
 }
 
 TEST(CommandFunctionFile, ReadErrorIsALineReadError) {
-  EXPECT_EQ(items_of(CommandFunctionFile(failing_reader_of("say a\n"), {}).process()),
-            (Items{"Minified|say a\n", "!CommandFunctionFile|Error while reading a line: " + eio_text()}));
+  EXPECT_EQ(
+      items_of(CommandFunctionFile({.reader = failing_reader_of("say a\n"), .asset_type = AssetType::kCommandFunction})
+                   .process()),
+      (Items{"Minified|say a\n", "!CommandFunctionFile|Error while reading a line: " + eio_text()}));
 }
 
 }  // namespace

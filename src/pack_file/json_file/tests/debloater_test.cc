@@ -1,9 +1,10 @@
+#include "src/pack_file/json_file/debloater.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "src/json/tests/json_test_support.h"
-#include "src/pack_file/json_file/debloater.h"
 #include "src/pack_file/json_file/json_path_remover.h"
 
 namespace marrowkit {

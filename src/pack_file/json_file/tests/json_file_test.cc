@@ -1,20 +1,21 @@
+#include "src/pack_file/json_file/json_file.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "src/pack_file/json_file/json_file.h"
 #include "testing/pack_file_streams.h"
 
 namespace marrowkit {
 namespace {
 
 constexpr JsonFileOptions kDefaults{};
-constexpr JsonFileOptions kStrictPretty{.minify_json = false, .delete_bloat_keys = true,
-                                        .always_allow_json_comments = false};
-constexpr JsonFileOptions kStrictMinify{.minify_json = true, .delete_bloat_keys = true,
-                                        .always_allow_json_comments = false};
+constexpr JsonFileOptions kStrictPretty{
+    .minify_json = false, .delete_bloat_keys = true, .always_allow_json_comments = false};
+constexpr JsonFileOptions kStrictMinify{
+    .minify_json = true, .delete_bloat_keys = true, .always_allow_json_comments = false};
 
 struct Outcome {
   std::string status_or_error;
@@ -24,7 +25,10 @@ struct Outcome {
 Outcome process(const std::string& input, AssetType type, JsonFileOptions options, bool fail_at_end = false) {
   int reads = 0;
   OptimizedPackFile file =
-      JsonFile(std::make_unique<testing::PieceByteReader>(input, 3, fail_at_end, &reads), input.size(), type, options)
+      JsonFile({.reader = std::make_unique<testing::PieceByteReader>(input, 3, fail_at_end, &reads),
+                .size_hint = input.size(),
+                .asset_type = type,
+                .options = options})
           .process();
   EXPECT_EQ(reads, 0);
   EXPECT_FALSE(file.is_compressed);
@@ -37,7 +41,7 @@ Outcome process(const std::string& input, AssetType type, JsonFileOptions option
     return {"error: " + error->text(), {}};
   }
   const auto& chunk = std::get<PackFileChunk>(*item);
-  return {chunk.status, std::string(chunk.data.as_string_view())};
+  return {chunk.status, testing::text_of(chunk.data)};
 }
 
 TEST(JsonFile, StatusesErrorsAndOutput) {
@@ -57,8 +61,8 @@ TEST(JsonFile, StatusesErrorsAndOutput) {
       {"[1, \"x\"]", kGenericJson, kDefaults, "Minified", "[1,\"x\"]"},
       {"5", kGenericJsonWithComments, kDefaults, "Minified", "5"},
       {"[1]", kMinecraftModel, kDefaults, "error: Unexpected JSON value: The root JSON element must be an object", ""},
-      {"\"x\"", kMinecraftMetadata, kDefaults,
-       "error: Unexpected JSON value: The root JSON element must be an object", ""},
+      {"\"x\"", kMinecraftMetadata, kDefaults, "error: Unexpected JSON value: The root JSON element must be an object",
+       ""},
       {commented, kMinecraftModel, kStrictMinify, "error: JSON error: expected `,` or `}` at line 1 column 9", ""},
       {commented, kMinecraftModelWithComments, kStrictMinify, "Minified and debloated", "{\"a\":1}"},
       {commented, kMinecraftModel, kDefaults, "Minified and debloated", "{\"a\":1}"},
@@ -71,7 +75,10 @@ TEST(JsonFile, StatusesErrorsAndOutput) {
       {"{\"a\":1,\"b\":2,\"a\":3}", kGenericJson, kDefaults, "Minified", "{\"a\":3,\"b\":2}"},
       {"{\"credit\":\"me\",\"x\":1}", kGenericJson, kDefaults, "Minified", "{\"credit\":\"me\",\"x\":1}"},
       {"{\"credit\":\"me\",\"x\":1}", kMinecraftModel, kDefaults, "Minified and debloated", "{\"x\":1}"},
-      {"{\"credit\":\"me\",\"x\":1}", kMinecraftModel, {.delete_bloat_keys = false}, "Minified",
+      {"{\"credit\":\"me\",\"x\":1}",
+       kMinecraftModel,
+       {.delete_bloat_keys = false},
+       "Minified",
        "{\"credit\":\"me\",\"x\":1}"},
       {"{\"meta\":{},\"x\":1}", kMtr3CustomTrainModel, kDefaults, "Minified and debloated", "{\"x\":1}"},
       {"{\r\n\"a\": [1]\r\n}", kGenericJson, kStrictPretty, "Prettified", "{\n  \"a\": [\n    1\n  ]\n}"},
@@ -109,7 +116,9 @@ TEST(JsonFile, CanonicalExtensionDropsTheCommentsMark) {
       {kGenericJson, std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto file = JsonFile(testing::reader_of("{}", 3), 2, c.type, kDefaults).process();
+    const auto file =
+        JsonFile({.reader = testing::reader_of("{}", 3), .size_hint = 2, .asset_type = c.type, .options = kDefaults})
+            .process();
     EXPECT_EQ(file.canonical_extension, c.extension) << asset_type_name(c.type);
   }
 }

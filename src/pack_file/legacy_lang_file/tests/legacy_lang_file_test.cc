@@ -1,10 +1,11 @@
+#include "src/pack_file/legacy_lang_file/legacy_lang_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "src/pack_file/legacy_lang_file/java_format_specifiers.h"
-#include "src/pack_file/legacy_lang_file/legacy_lang_file.h"
 #include "testing/pack_file_streams.h"
 
 namespace marrowkit {
@@ -15,9 +16,11 @@ using testing::reader_of;
 using Items = std::vector<std::string>;
 
 Items run(const std::string& input, bool minify, bool strip_bom = true) {
-  return items_of(LegacyLanguageFile(reader_of(input), {.minify_legacy_language = minify,
-                                                        .strip_legacy_language_bom = strip_bom})
-                      .process());
+  return items_of(
+      LegacyLanguageFile({.reader = reader_of(input),
+                          .asset_type = AssetType::kLegacyLanguageFile,
+                          .options = {.minify_legacy_language = minify, .strip_legacy_language_bom = strip_bom}})
+          .process());
 }
 
 const std::string kBom = "\xEF\xBB\xBF";

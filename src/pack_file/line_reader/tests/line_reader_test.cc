@@ -56,7 +56,7 @@ TEST(TextLineReader, CutsLinesAndChecksThem) {
       {"ok\n\xE2\x82", {"ok", not_utf8}},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : {1, 3, 8192}) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{8192}}) {
       EXPECT_EQ(lines_of(TextLineReader(reader_of(c.input, piece), 4)), c.lines)
           << "input \"" << c.input << "\", pieces of " << piece;
     }
@@ -92,10 +92,19 @@ TEST(LineNumber, PrintsUnknownAfterOverflow) {
 
 TEST(TrimWhiteSpace, UsesTheUnicodeProperty) {
   EXPECT_EQ(trim_white_space(" \t\r\v\f say hi \n"), "say hi");
-  EXPECT_EQ(trim_white_space("\xE3\x80\x80" "a b" "\xC2\xA0\xC2\x85"), "a b");  // U+3000, U+00A0, U+0085
-  EXPECT_EQ(trim_white_space("\xEF\xBB\xBF" "a"), "\xEF\xBB\xBF" "a");        // U+FEFF is no white space
-  EXPECT_EQ(trim_white_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");        // nor is U+200B
-  EXPECT_EQ(trim_white_space(" \xE2\x80\xA8 "), "");                          // U+2028
+  EXPECT_EQ(trim_white_space("\xE3\x80\x80"
+                             "a b"
+                             "\xC2\xA0\xC2\x85"),
+            "a b");  // U+3000, U+00A0, U+0085
+  EXPECT_EQ(trim_white_space("\xEF\xBB\xBF"
+                             "a"),
+            "\xEF\xBB\xBF"
+            "a");  // U+FEFF is no white space
+  EXPECT_EQ(trim_white_space("\xE2\x80\x8B"
+                             "a"),
+            "\xE2\x80\x8B"
+            "a");                                     // nor is U+200B
+  EXPECT_EQ(trim_white_space(" \xE2\x80\xA8 "), "");  // U+2028
 }
 
 }  // namespace

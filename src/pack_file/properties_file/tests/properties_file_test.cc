@@ -1,3 +1,5 @@
+#include "src/pack_file/properties_file/properties_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "src/pack_file/properties_file/java_properties_reader.h"
-#include "src/pack_file/properties_file/properties_file.h"
 #include "testing/command.h"
 #include "testing/files.h"
 #include "testing/pack_file_streams.h"
@@ -27,7 +28,11 @@ using testing::reader_of;
 using Items = std::vector<std::string>;
 
 Items run(const std::string& input, bool minify, std::size_t piece = 8192) {
-  return items_of(PropertiesFile(reader_of(input, piece), input.size(), {.minify_properties = minify}).process());
+  return items_of(PropertiesFile({.reader = reader_of(input, piece),
+                                  .size_hint = input.size(),
+                                  .asset_type = AssetType::kGenericProperties,
+                                  .options = {.minify_properties = minify}})
+                      .process());
 }
 
 std::string minified(const std::string& input) {
@@ -47,7 +52,8 @@ TEST(PropertiesFile, MinifiesOrValidates) {
     Items minified;
     Items copied;
   };
-  const std::string not_enough = "!PropertiesFile|Properties parse error: Malformed \\uxxxx encoding: not enough digits.";
+  const std::string not_enough =
+      "!PropertiesFile|Properties parse error: Malformed \\uxxxx encoding: not enough digits.";
   const Case cases[] = {
       {"# comment\n\nkey1 : value1\r\nkey2 = first\\\n    second line",
        {"Minified|key1=value1\nkey2=firstsecond\\ line\n"},
@@ -75,8 +81,11 @@ TEST(PropertiesFile, MinifiesOrValidates) {
 }
 
 TEST(PropertiesFile, ReadErrorIsAnIoError) {
-  EXPECT_EQ(items_of(PropertiesFile(failing_reader_of("k=v"), 3, {}).process()),
-            (Items{"!PropertiesFile|I/O error: " + eio_text()}));
+  EXPECT_EQ(
+      items_of(PropertiesFile(
+                   {.reader = failing_reader_of("k=v"), .size_hint = 3, .asset_type = AssetType::kGenericProperties})
+                   .process()),
+      (Items{"!PropertiesFile|I/O error: " + eio_text()}));
 }
 
 // The JDK's own configuration files, where this machine has them.
@@ -105,7 +114,7 @@ std::vector<fs::path> jdk_properties_files() {
 
 TEST(PropertiesFile, ValidationCopiesRealJavaFilesUnchanged) {
   const auto files = jdk_properties_files();
-  if (files.empty()) GTEST_SKIP() << "no JDK properties files on this machine";
+  ASSERT_FALSE(files.empty()) << "no JDK properties files (scripts/install-deps installs a JDK)";
   for (const fs::path& path : files) {
     std::string bytes = testing::read_text_file(path);
     const Items items = run(bytes, false);
@@ -217,7 +226,8 @@ std::string loaded_form(const std::string& input) {
 
 TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
   const fs::path checker = fs::path(MARROWKIT_JAVA_CLASSES_DIR) / "MarrowkitPropertiesLoadChecker.class";
-  if (std::string_view(MARROWKIT_JAVA).empty() || !fs::exists(checker)) GTEST_SKIP() << "no Java checker";
+  ASSERT_FALSE(std::string_view(MARROWKIT_JAVA).empty()) << "no Java runtime (scripts/install-deps installs one)";
+  ASSERT_TRUE(fs::exists(checker)) << "the Java checker was not compiled: no javac";
 
   std::vector<std::string> inputs = {
       "cjk=\\u4e2d\\u6587\ncontrol=\\u0001abc\\u0000\\u001f\nc1=\\u0080\\u0081\\u009f",
@@ -243,10 +253,9 @@ TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
     directory.write(std::string(name) + ".out", minified(inputs[i]));
   }
 
-  const testing::CommandResult result =
-      testing::run_command(testing::shell_quote(MARROWKIT_JAVA) + " -cp " +
-                           testing::shell_quote(MARROWKIT_JAVA_CLASSES_DIR) + " MarrowkitPropertiesLoadChecker " +
-                           testing::shell_quote(directory.path().string()));
+  const testing::CommandResult result = testing::run_command(
+      testing::shell_quote(MARROWKIT_JAVA) + " -cp " + testing::shell_quote(MARROWKIT_JAVA_CLASSES_DIR) +
+      " MarrowkitPropertiesLoadChecker " + testing::shell_quote(directory.path().string()));
   ASSERT_EQ(result.exit_status, 0) << result.output;
 
   std::map<std::string, std::string> loaded;

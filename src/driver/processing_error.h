@@ -1,0 +1,40 @@
+// ProcessingError: the error of a run. Every failure that ends a run is
+// one of its variants; text() is the whole display form, the wrapped
+// error's text after the variant's prefix.
+#ifndef MARROWKIT_SRC_DRIVER_PROCESSING_ERROR_H_
+#define MARROWKIT_SRC_DRIVER_PROCESSING_ERROR_H_
+
+#include <string>
+
+namespace marrowkit {
+
+class ProcessingError {
+ public:
+  enum class Variant {
+    kInvalidFileGlobPattern,
+    kIo,
+    kInvalidFileType,
+    kZip,
+    kPackFileProcessing,
+    kPackMeta,
+  };
+
+  // `detail` is the wrapped error's text (or the fixed sentence); ignored
+  // for kPackFileProcessing.
+  ProcessingError(Variant variant, std::string detail);
+
+  Variant variant() const {
+    return variant_;
+  }
+  const std::string& text() const {
+    return text_;
+  }
+
+ private:
+  Variant variant_;
+  std::string text_;
+};
+
+}  // namespace marrowkit
+
+#endif  // MARROWKIT_SRC_DRIVER_PROCESSING_ERROR_H_

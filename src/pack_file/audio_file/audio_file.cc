@@ -1,0 +1,169 @@
+#include "src/pack_file/audio_file/audio_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "src/audio/audio_file_error.h"
+#include "src/audio/audio_signal_processor.h"
+#include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
+#include "src/util/file_io.h"
+#include "src/util/internal_error.h"
+#include "vorbis_optimizer/sablewren.h"
+
+namespace marrowkit {
+namespace {
+
+using audio::AudioFileError;
+
+// A correct size hint never makes the buffer grow (see read_to_end); a
+// wrong one must not reserve absurd amounts up front.
+constexpr std::uint64_t kMaxReservation = std::uint64_t{1} << 30;
+
+audio::BitrateControlMode bitrate_control_mode(BitrateControlMode mode) {
+  switch (mode) {
+    case BitrateControlMode::kCQF:
+      return audio::BitrateControlMode::kCQF;
+    case BitrateControlMode::kVBR:
+      return audio::BitrateControlMode::kVBR;
+    case BitrateControlMode::kABR:
+      return audio::BitrateControlMode::kABR;
+    case BitrateControlMode::kCABR:
+      return audio::BitrateControlMode::kCABR;
+  }
+  internal_error("Unknown bitrate control mode");
+}
+
+audio::TranscodeSettings transcode_settings(const AudioFileOptions& options) {
+  audio::TranscodeSettings settings;
+  if (const auto* to = std::get_if<ChannelMixingOption::ToChannels>(&options.channels.value)) {
+    settings.channels = to->channels;
+  }
+  settings.sampling_frequency = options.sampling_frequency;
+  settings.target_pitch = options.target_pitch;
+  settings.bitrate_control_mode = bitrate_control_mode(options.bitrate_control_mode);
+  settings.target_bitrate_control_metric = options.target_bitrate_control_metric;
+  return settings;
+}
+
+// The Ogg Vorbis bytes that `input` transcodes to (before optimization),
+// and whether its channel count changed on the way.
+struct Transcoded {
+  SharedBytes data;
+  bool channels_mixed = false;
+};
+
+std::expected<Transcoded, AudioFileError> transcode(std::span<const std::uint8_t> input, bool is_ogg_vorbis,
+                                                    const AudioFileOptions& options) {
+  auto signal = audio::process_audio_signal(input, is_ogg_vorbis, transcode_settings(options));
+  if (!signal) return std::unexpected(std::move(signal.error()));
+  auto encoded = signal->encoder.finish();
+  if (!encoded) return std::unexpected(AudioFileError::Vorbis{std::move(encoded.error())});
+  if (signal->all_zero && options.empty_audio_optimization) {
+    return Transcoded{
+        SharedBytes(std::vector<std::uint8_t>(kEmptyAudioOggVorbisFile.begin(), kEmptyAudioOggVorbisFile.end())),
+        signal->channels_mixed};
+  }
+  return Transcoded{SharedBytes(std::move(*encoded)), signal->channels_mixed};
+}
+
+std::expected<std::vector<std::uint8_t>, AudioFileError> optimize(std::span<const std::uint8_t> data, bool obfuscate) {
+  auto optimized = sablewren::optimize_ogg_vorbis(data, obfuscate);
+  if (optimized) return std::move(*optimized);
+  if (const auto* failed =
+          std::get_if<sablewren::OptimizeOggVorbisError::TwoPassOptimization>(&optimized.error().value())) {
+    return std::unexpected(AudioFileError::TwoPassOptimization{failed->error.text(), failed->error.debug_text()});
+  }
+  return std::unexpected(AudioFileError::TooLongForMinecraft{});
+}
+
+// The whole processing of one sound, from its bytes to its chunk.
+std::expected<PackFileChunk, AudioFileError> process_sound(SharedBytes input, bool is_ogg_vorbis,
+                                                           const AudioFileOptions& options) {
+  const bool transcoding = !is_ogg_vorbis || options.transcode_ogg;
+  Transcoded data{input, false};
+  if (transcoding) {
+    auto transcoded = transcode(input.span(), is_ogg_vorbis, options);
+    if (!transcoded) return std::unexpected(std::move(transcoded.error()));
+    data = std::move(*transcoded);
+  }
+  if (!options.two_pass_vorbis_optimization_and_validation) {
+    return PackFileChunk{std::string(transcoding ? kAudioTranscoded : kAudioCopied), std::move(data.data)};
+  }
+
+  const bool obfuscate = options.ogg_obfuscation && options.ogg_obfuscation_permitted;
+  auto optimized = optimize(data.data.span(), obfuscate);
+  if (!optimized) return std::unexpected(std::move(optimized.error()));
+  // Only an Ogg Vorbis input that kept its channels and pitch is an
+  // alternative to its transcoded form. A NaN pitch is not 1.
+  const bool input_is_alternative =
+      transcoding && is_ogg_vorbis && !data.channels_mixed && options.target_pitch == 1.0f;
+  if (input_is_alternative && input.size() < optimized->size()) {
+    data = {};
+    optimized = {};
+    auto optimized_input = optimize(input.span(), obfuscate);
+    if (!optimized_input) return std::unexpected(std::move(optimized_input.error()));
+    return PackFileChunk{std::string(kAudioTranscodingYieldedBiggerFile), SharedBytes(std::move(*optimized_input))};
+  }
+  return PackFileChunk{std::string(transcoding ? kAudioTranscodedValidatedAndOptimized : kAudioValidatedAndOptimized),
+                       SharedBytes(std::move(*optimized))};
+}
+
+class AudioFileStream final : public PackFileStream {
+ public:
+  explicit AudioFileStream(PackFileInput<AudioFileOptions> input)
+      : reader_(std::move(input.reader)),
+        size_hint_(input.size_hint),
+        is_ogg_vorbis_(input.asset_type == AssetType::kGenericOggVorbisAudio),
+        options_(input.options) {}
+
+  std::optional<PackFileItem> next() override {
+    if (done_) return std::nullopt;
+    done_ = true;
+    std::vector<std::uint8_t> input;
+    input.reserve(static_cast<std::size_t>(std::min(size_hint_, kMaxReservation)));
+    auto read = read_to_end(*reader_, input);
+    reader_.reset();
+    if (!read) return error_item(AudioFileError::Io{std::move(read.error())});
+    auto chunk = process_sound(SharedBytes(std::move(input)), is_ogg_vorbis_, options_);
+    if (!chunk) return error_item(chunk.error());
+    return std::move(*chunk);
+  }
+
+ private:
+  static PackFileItem error_item(const AudioFileError& error) {
+    return PackFileError(PackFileError::Variant::kAudioFile, error.text());
+  }
+
+  std::unique_ptr<ByteReader> reader_;
+  std::uint64_t size_hint_;
+  bool is_ogg_vorbis_;
+  AudioFileOptions options_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+AudioFile::AudioFile(PackFileInput<AudioFileOptions> input) : input_(std::move(input)) {
+  if (asset_type_kind(input_.asset_type) != PackFileKind::kAudio) {
+    internal_error("The audio kind got a non-audio asset type: " + std::string(asset_type_name(input_.asset_type)));
+  }
+}
+
+OptimizedPackFile AudioFile::process() && {
+  const AssetType asset_type = input_.asset_type;
+  return OptimizedPackFile{
+      .optimized_data = std::make_unique<AudioFileStream>(std::move(input_)),
+      .canonical_extension = asset_type_canonical_extension(asset_type),
+      .is_compressed = true,
+  };
+}
+
+}  // namespace marrowkit

@@ -1,0 +1,55 @@
+// AudioFile: the pack-file kind of sounds: GenericOggVorbisAudio (.ogg,
+// .oga) and GenericAudio (.mp3, .flac, .wav, .m4a). Every entry is Ogg
+// Vorbis, named with the extension "ogg", and counts as compressed.
+//
+// The stream reads the whole file on its first next() and then, in that
+// same call:
+// 1. transcodes it (decoding, signal conditioning, Vorbis encoding) unless
+//    it is Ogg Vorbis and `transcode_ogg` is off; a sound whose samples
+//    are all zero becomes kEmptyAudioOggVorbisFile when
+//    `empty_audio_optimization` is on;
+// 2. with `two_pass_vorbis_optimization_and_validation`, passes the result
+//    through Sablewren, obfuscated only when `ogg_obfuscation` is asked
+//    for and permitted. When an Ogg Vorbis input that kept its channel
+//    count and pitch is smaller than its transcoded and optimized form,
+//    the input itself is optimized and stored instead.
+// It yields one chunk, with one of the statuses below, or one error item
+// (variant AudioFile, an AudioFileError's text), and then ends.
+#ifndef MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_H_
+#define MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_H_
+
+#include <string_view>
+
+#include "src/options/file_options.h"
+#include "src/pack_file/pack_file.h"
+
+namespace marrowkit {
+
+// Not transcoded, not optimized.
+inline constexpr std::string_view kAudioCopied = "Copied";
+// Not transcoded, optimized.
+inline constexpr std::string_view kAudioValidatedAndOptimized = "Validated and optimized";
+// Transcoded, not optimized.
+inline constexpr std::string_view kAudioTranscoded = "Transcoded";
+// Transcoded and optimized.
+inline constexpr std::string_view kAudioTranscodedValidatedAndOptimized = "Transcoded, validated and optimized";
+// Transcoded, but the optimized input was stored instead.
+inline constexpr std::string_view kAudioTranscodingYieldedBiggerFile =
+    "Validated and optimized, but transcoding yielded a bigger file. Try tweaking options for extra savings";
+
+class AudioFile {
+ public:
+  // The asset type is one of the audio kind's (an InternalError otherwise).
+  explicit AudioFile(PackFileInput<AudioFileOptions> input);
+
+  // The stream over the file, with the extension "ogg" and is_compressed
+  // true. Reads nothing.
+  OptimizedPackFile process() &&;
+
+ private:
+  PackFileInput<AudioFileOptions> input_;
+};
+
+}  // namespace marrowkit
+
+#endif  // MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_H_

@@ -1,0 +1,286 @@
+// The audio kind over small sounds made at test time: its statuses, the
+// fallback to the optimized input and each of its conditions, silence,
+// empty files, obfuscation and the errors it yields.
+#include "src/pack_file/audio_file/audio_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
+#include "testing/pack_file_streams.h"
+#include "testing/sounds.h"
+
+namespace marrowkit {
+namespace {
+
+using testing::Bytes;
+using enum AssetType;
+
+constexpr std::uint32_t kRate = 22050;
+constexpr testing::TestSignal kTone{.channels = 1, .sampling_frequency = kRate, .seconds = 0.5};
+
+// Half a second of mono sound at 22050 Hz, which the default options keep
+// at one channel and 22050 Hz.
+const Bytes& tone_wav() {
+  static const Bytes wav = testing::wav_file(testing::test_signal(kTone), kRate);
+  return wav;
+}
+// Three seconds of mono sound at 44100 Hz as Ogg Vorbis, at a lower
+// quality than the default options encode at: transcoded and optimized, it
+// is bigger than it is now.
+const Bytes& small_ogg() {
+  static const Bytes ogg = testing::encode_with_oggenc({.channels = 1, .seconds = 3.0}, "-q -1");
+  return ogg;
+}
+// The tone as an MP3 of 8 kbit/s, smaller than its transcoded form.
+const Bytes& small_mp3() {
+  static const Bytes mp3 = testing::convert("lame --quiet -b 8 {in} {out}", tone_wav(), "wav", "mp3");
+  return mp3;
+}
+Bytes silent_wav(std::size_t frames) {
+  return testing::wav_file(testing::Planar(1, std::vector<float>(frames, 0.0f)), kRate);
+}
+
+struct Outcome {
+  // The chunk's status, or "error: " and the error's text.
+  std::string status;
+  Bytes data;
+};
+
+// Runs the kind over `input` and checks what every run must hold: nothing
+// is read before the first next(), the entry is an "ogg" one and counts as
+// compressed, and the stream yields one item and then ends.
+Outcome run(const Bytes& input, AssetType type, const AudioFileOptions& options) {
+  int reads = 0;
+  OptimizedPackFile file =
+      AudioFile({.reader = std::make_unique<testing::PieceByteReader>(
+                     std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), 8192, false, &reads),
+                 .size_hint = input.size(),
+                 .asset_type = type,
+                 .options = options})
+          .process();
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(file.canonical_extension, std::optional<std::string_view>("ogg"));
+  EXPECT_TRUE(file.is_compressed);
+  auto item = file.optimized_data->next();
+  EXPECT_FALSE(file.optimized_data->next().has_value());
+  EXPECT_FALSE(file.optimized_data->next().has_value());
+  if (!item) return {"no item", {}};
+  if (const auto* error = std::get_if<PackFileError>(&*item)) {
+    EXPECT_EQ(error->variant(), PackFileError::Variant::kAudioFile);
+    return {"error: " + error->text(), {}};
+  }
+  const auto& chunk = std::get<PackFileChunk>(*item);
+  const auto data = chunk.data.span();
+  return {chunk.status, Bytes(data.begin(), data.end())};
+}
+
+testing::DecodedOgg decoded(const Bytes& ogg) {
+  auto result = testing::decode_ogg(ogg);
+  EXPECT_TRUE(result.has_value()) << "vorbisfile error " << result.error();
+  return result.value_or(testing::DecodedOgg{});
+}
+
+// The default options with `change` applied.
+template <typename Change>
+AudioFileOptions options_with(Change change) {
+  AudioFileOptions options;
+  change(options);
+  return options;
+}
+
+AudioFileOptions plain(bool transcode_ogg, bool optimize) {
+  return options_with([&](AudioFileOptions& o) {
+    o.transcode_ogg = transcode_ogg;
+    o.two_pass_vorbis_optimization_and_validation = optimize;
+  });
+}
+
+TEST(AudioFile, EachPathHasItsStatus) {
+  struct Case {
+    std::string name;
+    const Bytes& input;
+    AssetType type;
+    AudioFileOptions options;
+    std::string_view status;
+  };
+  const Case cases[] = {
+      {"Ogg Vorbis kept, not optimized", small_ogg(), kGenericOggVorbisAudio, plain(false, false), kAudioCopied},
+      {"Ogg Vorbis kept, optimized", small_ogg(), kGenericOggVorbisAudio, plain(false, true),
+       kAudioValidatedAndOptimized},
+      {"WAV, not optimized", tone_wav(), kGenericAudio, plain(true, false), kAudioTranscoded},
+      {"WAV, optimized", tone_wav(), kGenericAudio, plain(true, true), kAudioTranscodedValidatedAndOptimized},
+      // Only Ogg Vorbis input obeys transcode_ogg.
+      {"WAV with transcode_ogg off", tone_wav(), kGenericAudio, plain(false, false), kAudioTranscoded},
+      {"Ogg Vorbis transcoded bigger", small_ogg(), kGenericOggVorbisAudio, plain(true, true),
+       kAudioTranscodingYieldedBiggerFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = run(c.input, c.type, c.options);
+    ASSERT_EQ(outcome.status, c.status);
+    if (c.status == kAudioCopied) {
+      EXPECT_EQ(outcome.data, c.input);
+      continue;
+    }
+    const auto output = decoded(outcome.data);
+    if (c.type == kGenericOggVorbisAudio) {
+      // The optimized input: the input's own samples, in fewer bytes.
+      const auto input = decoded(c.input);
+      EXPECT_EQ(output.rate, input.rate);
+      EXPECT_EQ(output.samples, input.samples);
+      EXPECT_LT(outcome.data.size(), c.input.size());
+    } else {
+      EXPECT_EQ(output.channels, 1);
+      EXPECT_EQ(output.rate, kRate);
+      EXPECT_EQ(output.frames(), static_cast<std::size_t>(kTone.seconds * kRate));
+    }
+  }
+}
+
+TEST(AudioFile, FallsBackOnlyWhenTheChannelsAndPitchAreKept) {
+  struct Case {
+    std::string name;
+    AudioFileOptions options;
+    bool fallback;
+    int channels;
+  };
+  const Case cases[] = {
+      {"defaults", {}, true, 1},
+      // One channel asked of a mono sound: nothing is mixed.
+      {"channels = 1", options_with([](auto& o) { o.channels.value = ChannelMixingOption::ToChannels{1}; }), true, 1},
+      {"channels = 2", options_with([](auto& o) { o.channels.value = ChannelMixingOption::ToChannels{2}; }), false, 2},
+      {"target_pitch = 1.5", options_with([](auto& o) { o.target_pitch = 1.5f; }), false, 1},
+      {"target_pitch just below 1", options_with([](auto& o) { o.target_pitch = std::nextafter(1.0f, 0.0f); }), false,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = run(small_ogg(), kGenericOggVorbisAudio, c.options);
+    if (c.fallback) {
+      EXPECT_EQ(outcome.status, kAudioTranscodingYieldedBiggerFile);
+      EXPECT_EQ(decoded(outcome.data).samples, decoded(small_ogg()).samples);
+    } else {
+      // The bigger transcoded sound is kept.
+      EXPECT_EQ(outcome.status, kAudioTranscodedValidatedAndOptimized);
+      EXPECT_GT(outcome.data.size(), small_ogg().size());
+      EXPECT_EQ(decoded(outcome.data).channels, c.channels);
+    }
+  }
+  // No fallback without optimization: the transcoded sound as it is.
+  EXPECT_EQ(run(small_ogg(), kGenericOggVorbisAudio, plain(true, false)).status, kAudioTranscoded);
+  // A NaN pitch never reaches the size test: transcoding refuses it.
+  EXPECT_EQ(run(small_ogg(), kGenericOggVorbisAudio,
+                options_with([](auto& o) { o.target_pitch = std::numeric_limits<float>::quiet_NaN(); }))
+                .status,
+            "error: The target pitch NaN is not valid. Please use a finite number from 0.015625 (1/64) to 64");
+}
+
+TEST(AudioFile, Mp3InputNeverFallsBack) {
+  const Outcome outcome = run(small_mp3(), kGenericAudio, {});
+  EXPECT_EQ(outcome.status, kAudioTranscodedValidatedAndOptimized);
+  EXPECT_GT(outcome.data.size(), small_mp3().size());
+  EXPECT_EQ(decoded(outcome.data).channels, 1);
+}
+
+TEST(AudioFile, SilenceBecomesTheEmptyFile) {
+  const Bytes empty(kEmptyAudioOggVorbisFile.begin(), kEmptyAudioOggVorbisFile.end());
+  const Bytes silence = silent_wav(3000);
+  const Bytes no_frames = silent_wav(0);
+
+  EXPECT_EQ(run(silence, kGenericAudio, plain(true, false)).data, empty);
+  EXPECT_EQ(run(no_frames, kGenericAudio, plain(true, false)).data, empty);
+  for (const Bytes* input : {&silence, &no_frames}) {
+    const Outcome optimized = run(*input, kGenericAudio, {});
+    EXPECT_EQ(optimized.status, kAudioTranscodedValidatedAndOptimized);
+    EXPECT_LE(optimized.data.size(), empty.size());
+    EXPECT_EQ(decoded(optimized.data).frames(), 0u);
+  }
+
+  // Without the replacement the encoded silence is stored.
+  AudioFileOptions keep = plain(true, false);
+  keep.empty_audio_optimization = false;
+  const Outcome encoded = run(silence, kGenericAudio, keep);
+  EXPECT_EQ(encoded.status, kAudioTranscoded);
+  const auto samples = decoded(encoded.data);
+  EXPECT_EQ(samples.frames(), 3000u);
+  EXPECT_EQ(samples.rate, kRate);
+}
+
+TEST(AudioFile, EmptyOggFile) {
+  const Bytes empty;
+  EXPECT_EQ(run(empty, kGenericOggVorbisAudio, plain(false, false)).status, kAudioCopied);
+  EXPECT_TRUE(run(empty, kGenericOggVorbisAudio, plain(false, false)).data.empty());
+  EXPECT_TRUE(
+      run(empty, kGenericOggVorbisAudio, plain(true, false))
+          .status.starts_with("error: Vorbis error: Library error: vorbisfile error calling ov_open_callbacks: "));
+  EXPECT_EQ(run(empty, kGenericOggVorbisAudio, plain(false, true)).status,
+            "error: Ogg read error: No Ogg capture pattern found");
+}
+
+// The granule position of the file's first page, and whether the first two
+// pages carry different serials.
+struct FirstPages {
+  std::uint64_t granule = 0;
+  bool serials_differ = false;
+};
+FirstPages first_pages(const Bytes& ogg) {
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(ogg[at]) | static_cast<std::uint32_t>(ogg[at + 1]) << 8 |
+           static_cast<std::uint32_t>(ogg[at + 2]) << 16 | static_cast<std::uint32_t>(ogg[at + 3]) << 24;
+  };
+  std::size_t second = 27 + ogg[26];
+  for (std::size_t i = 0; i < ogg[26]; ++i) second += ogg[27 + i];
+  return {u32(6) | static_cast<std::uint64_t>(u32(10)) << 32, u32(14) != u32(second + 14)};
+}
+
+TEST(AudioFile, ObfuscatesOnlyWhenPermitted) {
+  struct Case {
+    bool asked;
+    bool permitted;
+    bool obfuscated;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    SCOPED_TRACE(::testing::Message() << "asked " << c.asked << ", permitted " << c.permitted);
+    const AudioFileOptions options = options_with([&](AudioFileOptions& o) {
+      o.ogg_obfuscation = c.asked;
+      o.ogg_obfuscation_permitted = c.permitted;
+    });
+    // The Ogg Vorbis input takes the fallback: its second optimization is
+    // obfuscated alike.
+    for (const Bytes* input : {&tone_wav(), &small_ogg()}) {
+      const Outcome outcome = run(*input, input == &tone_wav() ? kGenericAudio : kGenericOggVorbisAudio, options);
+      ASSERT_EQ(outcome.status,
+                input == &small_ogg() ? kAudioTranscodingYieldedBiggerFile : kAudioTranscodedValidatedAndOptimized);
+      const FirstPages pages = first_pages(outcome.data);
+      EXPECT_EQ(pages.granule, c.obfuscated ? 0x8000000000000000u : 0u);
+      EXPECT_EQ(pages.serials_differ, c.obfuscated);
+    }
+  }
+}
+
+TEST(AudioFile, ErrorsAreAudioFileItems) {
+  OptimizedPackFile file = AudioFile({.reader = testing::failing_reader_of("OggS"),
+                                      .size_hint = 4,
+                                      .asset_type = kGenericOggVorbisAudio,
+                                      .options = {}})
+                               .process();
+  EXPECT_EQ(testing::items_of(std::move(file)),
+            std::vector<std::string>{"!AudioFile|I/O error: " + testing::eio_text()});
+
+  const Bytes text = testing::bytes_of("not a sound");
+  EXPECT_EQ(run(text, kGenericOggVorbisAudio, plain(false, true)).status,
+            "error: Ogg read error: No Ogg capture pattern found");
+  const std::string undecodable = run(text, kGenericAudio, {}).status;
+  EXPECT_TRUE(undecodable.starts_with("error: FFmpeg decoding error: ")) << undecodable;
+}
+
+}  // namespace
+}  // namespace marrowkit

@@ -1,0 +1,99 @@
+// Every PNG below the folder named by MARROWKIT_TEXTURE_CORPUS (skipped
+// without it; MARROWKIT_TEXTURE_CORPUS=$(scripts/fetch-test-data
+// textures)/deb for the packages that script fetches), processed as a
+// texture with the default options. A texture libspng reads must not fail;
+// what is stored must decode to the input's pixels where the status says
+// nothing visible changed (alpha everywhere, colour where alpha is not 0),
+// be the stripped input when barely optimized, keep the size when
+// quantized, and be one colour when downsized. Prints the sizes and the
+// statuses.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "src/pack_file/png_file/image_processor.h"
+#include "src/pack_file/png_file/strip_and_validate.h"
+#include "src/pack_file/png_file/tests/png_fixtures.h"
+#include "testing/files.h"
+
+namespace marrowkit {
+namespace {
+
+// Why the stored bytes do not match their status, or "".
+std::string mismatch(const testing::ReadPng& input, const ProcessedPng& result, const testing::Bytes& stripped) {
+  if (result.status.starts_with("Barely optimized")) return result.data == stripped ? "" : "not the stripped input";
+  const testing::ReadPng output = testing::read_png(result.data);
+  if (!output.error.empty()) return "output does not decode: " + output.error;
+  if (result.status.starts_with("Downsized")) {
+    for (std::size_t at = 4; at < output.rgba.size(); at += 4) {
+      if (!std::equal(&output.rgba[at], &output.rgba[at + 4], &input.rgba[0])) return "not one colour";
+    }
+    return "";
+  }
+  if (output.width != input.width || output.height != input.height) return "size changed";
+  if (result.status.ends_with("color quantization")) return "";
+  for (std::size_t at = 0; at < input.rgba.size(); at += 4) {
+    const bool visible = input.rgba[at + 3] != 0;
+    if (output.rgba[at + 3] != input.rgba[at + 3] ||
+        (visible && !std::equal(&output.rgba[at], &output.rgba[at + 3], &input.rgba[at]))) {
+      return "pixel " + std::to_string(at / 4) + " differs";
+    }
+  }
+  return "";
+}
+
+TEST(PngCorpus, RealTexturesKeepWhatTheirStatusPromises) {
+  const char* root = std::getenv("MARROWKIT_TEXTURE_CORPUS");
+  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_TEXTURE_CORPUS is not set";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".png") files.push_back(entry.path());
+  }
+  ASSERT_FALSE(files.empty());
+
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::uintmax_t input_bytes = 0;
+  std::uintmax_t output_bytes = 0;
+  std::map<std::string, std::size_t> statuses;
+  std::vector<std::string> failures;
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+      const testing::Bytes bytes = testing::read_file(files[i]);
+      const testing::ReadPng input = testing::read_png(bytes, true);
+      if (!input.error.empty()) continue;  // not a PNG libspng reads
+      const auto result = process_png_image(bytes, AssetType::kGenericTexture, {});
+      std::string failure;
+      std::string status;
+      if (!result) {
+        failure = result.error().text();
+      } else {
+        failure = mismatch(input, *result, *strip_and_validate_png(bytes, 8192));
+        status = result->status.ends_with("color quantization") ? "Optimized with color quantization" : result->status;
+      }
+      const std::lock_guard lock(mutex);
+      if (!failure.empty()) failures.push_back(files[i].string() + ": " + failure);
+      if (!result) continue;
+      ++statuses[status];
+      input_bytes += bytes.size();
+      output_bytes += result->data.size();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) threads.emplace_back(work);
+  for (auto& thread : threads) thread.join();
+
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  std::cout << input_bytes << " bytes in, " << output_bytes << " bytes out\n";
+  for (const auto& [status, count] : statuses) std::cout << count << " " << status << "\n";
+}
+
+}  // namespace
+}  // namespace marrowkit
