@@ -59,7 +59,7 @@ check-layering:
 
 test: check-format check-layering test-release test-asan test-tsan
 
-# Whole-pack benchmark against zip, advzip, zopflipng, pngquant, oggenc and jq
+# Whole-pack benchmark against zip, advzip, pngquant, oggenc and jq
 # (bench/run --help); for instance make bench BENCH_ARGS="--small --scaling".
 bench: build
 	bench/run $(BENCH_ARGS)

@@ -18,17 +18,19 @@ SOUND_PATH = re.compile(r"assets/[^/]+/sounds/.+")
 SHARES = ("textures", "sounds", "JSON", "other")
 BASELINE = "advzip"
 
-# (label, steps timed, output ZIP or None, tree and share for a step row)
+# (label, steps timed, output ZIP or None, tree and share for a step row). The
+# lossless peers leave the textures as they are: lossless PNG optimizers are
+# left out of the peer set.
 ROWS = [
     ("zip -9 -r", ["zip9"], "zip9.zip", None),
     ("advzip -z -4, over zip -9 -r", ["zip9", "advzip"], "advzip.zip", None),
-    ("peers, lossless", ["ll-png", "ll-sound", "ll-json", "ll-zip"], "peers-lossless.zip", None),
-    ("  zopflipng -m", ["ll-png"], None, ("lossless", "textures")),
+    ("peers, lossless", ["ll-sound", "ll-json", "ll-zip"], "peers-lossless.zip", None),
+    ("  textures as they are", [], None, ("lossless", "textures")),
     ("  oggenc: WAV, FLAC, MP3", ["ll-sound"], None, ("lossless", "sounds")),
     ("  jq -c", ["ll-json"], None, ("lossless", "JSON")),
     ("  zip -9 -r, advzip -z -4", ["ll-zip"], None, None),
     ("peers, lossy", ["ly-png", "ly-sound", "ly-json", "ly-zip"], "peers-lossy.zip", None),
-    ("  pngquant, zopflipng -m", ["ly-png"], None, ("lossy", "textures")),
+    ("  pngquant", ["ly-png"], None, ("lossy", "textures")),
     ("  oggenc: every sound", ["ly-sound"], None, ("lossy", "sounds")),
     ("  jq -c", ["ly-json"], None, ("lossy", "JSON")),
     ("  zip -9 -r, advzip -z -4", ["ly-zip"], None, None),
@@ -126,10 +128,11 @@ def main():
     rows.append(("pack, as files", sum(pack_shares.values()), None, pack_shares, False))
     for label, steps, zip_name, step_share in ROWS:
         measured = [read_time(times, s) for s in steps]
-        if any(m is None for m in measured):
+        if any(m is None for m in measured) or (step_share and not (run / "trees" / step_share[0]).is_dir()):
             continue
         failed = any(m[3] != 0 for m in measured)
-        timing = (sum(m[0] for m in measured), sum(m[1] for m in measured), max(m[2] for m in measured))
+        timing = (sum(m[0] for m in measured), sum(m[1] for m in measured),
+                  max(m[2] for m in measured)) if measured else None
         size, shares = None, None
         if zip_name and (out / zip_name).exists() and not failed:
             size = (out / zip_name).stat().st_size
