@@ -16,7 +16,10 @@ all from real data:
   minecraft-assets package, indented as the game's own files are; a
   sounds.json per namespace; animation metadata for Minetest's animated
   textures; shader program definitions for the shaders;
-- other: GLSL shaders (glmark2, Minetest), legacy language files made from
+- other: GLSL shaders (glmark2, Minetest; less those that only compile
+  with their engine's injected text: glmark2's template placeholders and
+  precision macro, precision words Minetest's header defines away), legacy
+  language files made from
   the Minetest translations, command functions made from the block states,
   items and English texts.
 
@@ -266,13 +269,36 @@ UNIFORM_TYPES = {"float": ("float", 1), "vec2": ("float", 2), "vec3": ("float", 
                  "int": ("int", 1), "mat4": ("matrix4x4", 16), "mat3": ("matrix3x3", 9), "mat2": ("matrix2x2", 4)}
 
 
+# Shader text that only its own engine makes GLSL when it loads the file,
+# and that the game's shader loader leaves as it is: glmark2's template
+# placeholders ($MAIN$) and its injected precision macro; the precision
+# words of desktop GLSL below 1.30, which Minetest's header defines away.
+GLMARK2_INJECTED = re.compile(r"\$[A-Z_]+\$|\bHIGHP_OR_DEFAULT\b")
+PRECISION_WORD = re.compile(r"\b(?:lowp|mediump|highp|precision)\b")
+VERSION_DIRECTIVE = re.compile(r"^\s*#\s*version\s+(\d+)", re.M)
+
+
+def needs_engine_header(text):
+    """Whether a Minetest shader uses precision words while declaring no
+    version that has them (1.30 and later)."""
+    code = re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
+    version = VERSION_DIRECTIVE.search(code)
+    return bool(PRECISION_WORD.search(code)) and not (version and int(version.group(1)) >= 130)
+
+
 def add_shaders(pack, data_dir, small):
+    # Shaders that need their engine's injected text are left out: a
+    # Minecraft pack holds GLSL that the game's own loader compiles. A
+    # glmark2 program goes whole or not at all.
     glmark = data_dir / "deb/glmark2-data/usr/share/glmark2/shaders"
     bases = sorted({f.stem for f in glmark.glob("*.vert")} & {f.stem for f in glmark.glob("*.frag")})
     for base in thin(bases, small):
         name = "glmark2_" + sanitize(base).replace("-", "_")
         vertex = (glmark / f"{base}.vert").read_text()
         fragment = (glmark / f"{base}.frag").read_text()
+        if GLMARK2_INJECTED.search(vertex + fragment):
+            print(f"make_pack: skipped glmark2 program {base}: needs glmark2's injected text", file=sys.stderr)
+            continue
         program = f"assets/minecraft/shaders/program/{name}"
         pack.write_text(program + ".vsh", "other", vertex, "glmark2-data")
         pack.write_text(program + ".fsh", "other", fragment, "glmark2-data")
@@ -292,7 +318,11 @@ def add_shaders(pack, data_dir, small):
     minetest = data_dir / "deb/minetest-data/usr/share/games/minetest/client/shaders"
     for file in thin(minetest.rglob("*.glsl"), small):
         rel = file.relative_to(minetest).as_posix().replace("/", "_")
-        pack.write_text(f"assets/minecraft/shaders/include/minetest_{sanitize(rel)}", "other", file.read_text(), "minetest-data")
+        text = file.read_text()
+        if needs_engine_header(text):
+            print(f"make_pack: skipped {file}: needs Minetest's shader header", file=sys.stderr)
+            continue
+        pack.write_text(f"assets/minecraft/shaders/include/minetest_{sanitize(rel)}", "other", text, "minetest-data")
 
 
 def unescape_tr(text):
