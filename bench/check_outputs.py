@@ -9,7 +9,10 @@ the pack's files, none lost and none added (a sound may have changed its
 extension to .ogg). With --decode: every PNG decodes (Pillow), every sound is
 Ogg Vorbis and decodes (oggdec), every JSON file parses. With --lossless:
 every texture has the pack texture's pixels (8-bit RGBA, exactly), and every
-sound that was Ogg Vorbis in the pack decodes to the same samples.
+sound that was Ogg Vorbis in the pack decodes to the same samples. Marrowkit
+applies a texture's gAMA chunk when it decodes it (the game ignores the
+chunk); such a texture passes when its pixels are the pack's with that gamma
+applied, within one level, and the line counts them apart.
 
 Prints one line per check; exits with status 1 when any fails.
 """
@@ -75,14 +78,28 @@ def check_names(names, pack_files, report):
                 f"{len(duplicates)} repeated", missing + unexpected + duplicates)
 
 
-def pixels(data):
+def pixels(data, with_gamma=False):
+    """8-bit RGBA pixels; with `with_gamma`, also the gAMA chunk's gamma
+    (None without one)."""
     from PIL import Image  # python3-pil
 
     with Image.open(io.BytesIO(data)) as image:
         image.verify()  # chunk CRCs and structure
     with Image.open(io.BytesIO(data)) as image:
         image.load()
-        return image.convert("RGBA").tobytes()
+        rgba = image.convert("RGBA").tobytes()
+        return (rgba, image.info.get("gamma")) if with_gamma else rgba
+
+
+def gamma_applied_within_one_level(source, gamma, out):
+    """Whether `out` is `source` with a file gamma applied for a 2.2 display,
+    as a decoder that applies gAMA gives it, alpha left alone."""
+    if not gamma or len(source) != len(out):
+        return False
+    exponent = 1.0 / (gamma * 2.2)
+    table = [255.0 * (v / 255.0) ** exponent for v in range(256)]
+    return all(abs(b - (a if i % 4 == 3 else table[a])) <= 1.0
+               for i, (a, b) in enumerate(zip(source, out)))
 
 
 def ogg_samples(path):
@@ -110,9 +127,14 @@ def check_contents(zip_path, pack_dir, lossless, report):
             out = pixels(read_entry(zip_path, info))
         except Exception as e:  # any decoding failure
             return "undecodable", f"{info.filename} ({e})"
-        if lossless and pixels((pack_dir / by_identity[info.filename]).read_bytes()) != out:
-            return "changed", info.filename
-        return "ok", None
+        if not lossless:
+            return "ok", None
+        source, gamma = pixels((pack_dir / by_identity[info.filename]).read_bytes(), with_gamma=True)
+        if source == out:
+            return "ok", None
+        if gamma_applied_within_one_level(source, gamma, out):
+            return "with their gAMA chunk's gamma applied", info.filename
+        return "changed", info.filename
 
     def sound_result(info):
         if not info.filename.endswith(".ogg"):
@@ -147,11 +169,16 @@ def check_contents(zip_path, pack_dir, lossless, report):
         summarize(report, list(jsons), "JSON files parse", None)
 
 
+# Statuses that pass but are counted apart.
+PASSING = ("ok", "with their gAMA chunk's gamma applied")
+
+
 def summarize(report, results, what, exactness):
-    bad = [r for r in results if r[0] != "ok"]
+    bad = [r for r in results if r[0] not in PASSING]
     counts = {}
-    for kind, _ in bad:
-        counts[kind] = counts.get(kind, 0) + 1
+    for kind, _ in results:
+        if kind != "ok":
+            counts[kind] = counts.get(kind, 0) + 1
     detail = "".join(f", {n} {kind}" for kind, n in sorted(counts.items()))
     report.line(not bad, f"{len(results) - len(bad)} of {len(results)} {what}"
                 f"{', and ' + exactness if exactness else ''}{detail}", [r[1] for r in bad])
