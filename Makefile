@@ -2,17 +2,21 @@
 # optimizes the example pack; `make test` installs, checks the formatting
 # and the include layering, builds Release, a sanitizer Debug build and a
 # ThreadSanitizer build, all with warnings as errors, and runs every test
-# in each.
+# in each; `make fuzz` builds the fuzz targets with clang 19 and runs each
+# for FUZZ_SECONDS on its seeds.
 JOBS ?= $(shell nproc)
 RELEASE_DIR ?= build/release
 ASAN_DIR ?= build/asan
 TSAN_DIR ?= build/tsan
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 20
+FUZZ_JOBS ?= 4
 WERROR ?= ON
 # The one clang-format the formatting check uses (scripts/install-deps).
 CLANG_FORMAT ?= clang-format-14
 
 .PHONY: deps build build-asan build-tsan run test test-release test-asan test-tsan check-format check-layering \
-        format bench clean
+        format fuzz-build fuzz bench clean
 
 deps:
 	scripts/install-deps
@@ -58,6 +62,14 @@ check-layering:
 	scripts/include-matrix --check
 
 test: check-format check-layering test-release test-asan test-tsan
+
+fuzz-build: deps
+	CC=clang-19 CXX=clang++-19 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMARROWKIT_FUZZ=ON -DMARROWKIT_BUILD_TESTS=OFF -DMARROWKIT_BUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run-fuzzers -b $(FUZZ_DIR) -t $(FUZZ_SECONDS) -j $(FUZZ_JOBS)
 
 # Whole-pack benchmark against zip, advzip, pngquant, oggenc and jq
 # (bench/run --help); for instance make bench BENCH_ARGS="--small --scaling".

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "src/util/utf8.h"
+
 namespace marrowkit::cli {
 namespace {
 
@@ -27,7 +29,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 void warn(std::string& warnings, std::string_view what, std::string_view why = "") {
   warnings += "warning: invalid logging spec '";
-  warnings += what;
+  // The text comes from the environment.
+  warnings += escape_control_characters(what);
   warnings += "', ignoring it";
   warnings += why;
   warnings += '\n';

@@ -20,10 +20,25 @@ bool Logger::enabled(logging::Level level, std::string_view target) const {
 
 void Logger::write(logging::Level level, std::string_view, std::string_view message) {
   if (!filter_.message_allowed(message)) return;
+  const std::lock_guard lock(mutex_);
+  if (!ended_) write_line(level, message);
+}
+
+void Logger::write_last(logging::Level level, std::string_view target, std::string_view message) {
+  const std::lock_guard lock(mutex_);
+  if (!ended_ && enabled(level, target) && filter_.message_allowed(message)) write_line(level, message);
+  ended_ = true;
+}
+
+void Logger::write_line(logging::Level level, std::string_view message) {
   thread_local std::string line;
   line.clear();
   format_log_record(line, level, message, style_);
   write_all(fd_, line);
+}
+
+Logger* installed_logger() {
+  return dynamic_cast<Logger*>(logging::installed_sink());
 }
 
 LogFilter log_filter_from_environment(const EnvLookup& env, std::string& warnings) {

@@ -1,10 +1,12 @@
 // The front end's logger: the sink of the logging facade that filters
 // records by LogFilter and writes each one as a formatted line to a file
-// descriptor (standard error) in a single write, so lines of records from
-// different threads never mix. Write errors are ignored.
+// descriptor (standard error) in a single write, one record at a time, so
+// lines of records from different threads never mix. Write errors are
+// ignored.
 #ifndef MARROWKIT_CLI_LOGGER_H_
 #define MARROWKIT_CLI_LOGGER_H_
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,13 +23,24 @@ class Logger final : public logging::Sink {
 
   bool enabled(logging::Level level, std::string_view target) const override;
   void write(logging::Level level, std::string_view target, std::string_view message) override;
+  // Writes the record, when it passes the filter, as the last line: later
+  // records are dropped (the program is about to end).
+  void write_last(logging::Level level, std::string_view target, std::string_view message);
 
  private:
+  // Writes the line of a record that passed; the caller holds mutex_.
+  void write_line(logging::Level level, std::string_view message);
+
   LogFilter filter_;
   LevelFilter max_level_;
   LogStyle style_;
   int fd_;
+  std::mutex mutex_;
+  bool ended_ = false;  // guarded by mutex_
 };
+
+// The process's logger, when a Logger is installed.
+Logger* installed_logger();
 
 // The built-in directive followed by those of MARROWKIT_LOG, or when that
 // is unset or not UTF-8, of LOG_FILTER (under the same conditions).

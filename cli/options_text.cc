@@ -19,6 +19,10 @@ std::expected<void, IoError> read_to_end(int fd, std::string& text) {
       return std::unexpected(IoError::last_os_error());
     }
     if (got == 0) return {};
+    if (static_cast<std::size_t>(got) > kMaxOptionsTextBytes - text.size()) {
+      return std::unexpected(
+          IoError::custom(IoErrorKind::kInvalidData, "The options text exceeds the 64 MiB size limit"));
+    }
     text.append(buffer, static_cast<std::size_t>(got));
   }
 }

@@ -11,11 +11,13 @@
 #include "cli/environment.h"
 #include "cli/fd_write.h"
 #include "cli/help_text.h"
+#include "cli/interruption_signals.h"
 #include "cli/logger.h"
 #include "cli/presentation.h"
 #include "cli/run_with_options.h"
 #include "cli/standard_descriptors.h"
 #include "logging/log.h"
+#include "src/util/utf8.h"
 
 namespace marrowkit::cli {
 namespace {
@@ -24,7 +26,7 @@ constexpr std::string_view kTarget = "marrowkit";
 
 void report_internal_error(std::string_view what) {
   std::string message = "Internal error: ";
-  message += what;
+  message += escape_control_characters(what);
   if (logging::installed_sink() != nullptr) {
     logging::log(logging::Level::kError, kTarget, [&] { return message; });
   } else {
@@ -43,8 +45,11 @@ int run_cli(TerminalTitle title, std::span<const std::string> args) {
   std::expected<CommandLine, CommandLineError> command_line = parse_command_line(args);
   if (!command_line) {
     init_logger(emoji, colour);
-    logging::log(logging::Level::kError, kTarget,
-                 [&] { return command_line.error().text + "\nRun marrowkit -h to see command line argument help"; });
+    logging::log(logging::Level::kError, kTarget, [&] {
+      // The text quotes the flag as written.
+      return escape_control_characters(command_line.error().text) +
+             "\nRun marrowkit -h to see command line argument help";
+    });
     return kExitBadCommandLine;
   }
   if (command_line->has(kHelp)) {
@@ -83,6 +88,8 @@ int run_reporting_internal_errors(const std::function<int()>& body) {
 
 int program_main(int argc, char** argv) {
   open_closed_standard_descriptors();
+  // Before any other thread starts.
+  handle_interruption_signals();
   // A closed output pipe must not end the program; failed writes are
   // ignored where they happen.
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,7 +1,8 @@
 // The program's start-up: presentation defaults, flags, help and version
 // output, the logger, the banner, and then the run with the chosen options
 // source. Exit codes: 0 after help or version, 1 for a bad command line,
-// otherwise the run's; 70 when an internal error stops the program.
+// otherwise the run's; 70 when an internal error stops the program; 128
+// plus the signal number after SIGINT, SIGTERM or SIGHUP.
 #ifndef MARROWKIT_CLI_RUN_CLI_H_
 #define MARROWKIT_CLI_RUN_CLI_H_
 
@@ -25,8 +26,9 @@ int run_cli(TerminalTitle title, std::span<const std::string> args);
 int run_reporting_internal_errors(const std::function<int()>& body);
 
 // The whole program: closed standard descriptors opened on /dev/null, the
-// title state, run_cli, and an internal error escaping it logged (or
-// written to standard error before the logger exists) with exit status 70.
+// answer to interrupting signals, the title state, run_cli, and an internal
+// error escaping it logged (or written to standard error before the logger
+// exists) with exit status 70.
 int program_main(int argc, char** argv);
 
 }  // namespace marrowkit::cli

@@ -10,6 +10,7 @@
 #include "cli/summary.h"
 #include "logging/log.h"
 #include "src/util/help_link.h"
+#include "src/util/utf8.h"
 
 namespace marrowkit::cli {
 namespace {
@@ -23,7 +24,7 @@ void log_text(Level level, std::string text) {
 }
 
 std::string reading_message(const OptionsSource& source) {
-  std::string message = "Reading options from " + options_source_display(source) + "...";
+  std::string message = "Reading options from " + escape_control_characters(options_source_display(source)) + "...";
   if (!source) {
     message +=
         "\nIf you are not sure what this means, try using an external options file.\n"
@@ -34,7 +35,8 @@ std::string reading_message(const OptionsSource& source) {
 }
 
 std::string processing_error_message(const ProcessingError& error) {
-  std::string message = "Pack processing error: " + error.text();
+  // The error's text may quote paths and patterns of the options file.
+  std::string message = "Pack processing error: " + escape_control_characters(error.text());
   if (error.variant() == ProcessingError::Variant::kPackFileProcessing) {
     message +=
         "\nAnother error message with more information was emitted before. You might need to "
@@ -82,12 +84,14 @@ Outcome process(PressleOptions options, TerminalTitle title, const RunServices& 
 }  // namespace
 
 int run_with_options(OptionsSource source, TerminalTitle title, const RunServices& services) {
-  const std::string display = options_source_display(source);
+  // The path comes from the command line.
+  const std::string display = escape_control_characters(options_source_display(source));
   log_text(Level::kInfo, reading_message(source));
 
   std::expected<std::string, IoError> text = read_options_text(source, services.stdin_fd);
   if (!text) {
-    log_text(Level::kError, "Couldn't read the options file from " + display + ": " + text.error().text());
+    log_text(Level::kError,
+             "Couldn't read the options file from " + display + ": " + escape_control_characters(text.error().text()));
     return kExitOptionsUnreadable;
   }
   std::expected<PressleOptions, OptionsError> options = services.parse_options(*text);

@@ -7,6 +7,7 @@
 
 #include "logging/log.h"
 #include "src/util/help_link.h"
+#include "src/util/utf8.h"
 
 namespace marrowkit::cli {
 namespace {
@@ -23,7 +24,7 @@ std::string warning_text(const ProcessingWarning& warning) {
         if constexpr (std::is_same_v<W, PreviousZipUnusable>) {
           return "The previous ZIP file could not be read. It will not be used to speed up "
                  "processing. Was the file last modified by Marrowkit? Cause: " +
-                 w.error;
+                 escape_control_characters(w.error);
         } else if constexpr (std::is_same_v<W, LowEntropySystemId>) {
           return "Used a low entropy system ID. The dates embedded in the result ZIP file, which "
                  "reveal when it was generated, may be easier to decrypt. For more information "
@@ -74,7 +75,11 @@ class StatusLoop {
 
   void handle(const PackFileProcessed& file) {
     const Level level = file.error ? Level::kError : file.skipped ? Level::kWarn : Level::kTrace;
-    logging::log(level, kTarget, [&] { return file.path + ": " + (file.error ? *file.error : file.status); });
+    // The path comes from the pack's file names and the error may quote it.
+    logging::log(level, kTarget, [&] {
+      return escape_control_characters(file.path) + ": " +
+             escape_control_characters(file.error ? *file.error : file.status);
+    });
     ++counts_.pack_files;
     if (!file.skipped) ++counts_.stored_pack_files;
     turn_spinner();

@@ -13,7 +13,7 @@ std::string summary_output_part(const std::filesystem::path& output_file_path) {
   if (::stat(output_file_path.c_str(), &metadata) != 0) return "Pack processed";
   char size[64];
   std::snprintf(size, sizeof size, "%.3f", static_cast<double>(metadata.st_size) / 1048576.0);
-  return utf8_lossy(output_file_path.native()) + " generated, " + size + " MiB";
+  return escape_control_characters(utf8_lossy(output_file_path.native())) + " generated, " + size + " MiB";
 }
 
 std::string summary_line(std::string_view output_part, const std::optional<PackFileCounts>& counts,

@@ -14,9 +14,9 @@
 
 namespace marrowkit::cli {
 
-// The output path (lossily made UTF-8), " generated, " and its size in MiB
-// with three decimals; "Pack processed" when the file's metadata cannot be
-// read.
+// The output path (lossily made UTF-8, control characters escaped),
+// " generated, " and its size in MiB with three decimals; "Pack processed"
+// when the file's metadata cannot be read.
 std::string summary_output_part(const std::filesystem::path& output_file_path);
 
 // The whole line; without counts both are shown as "unknown".

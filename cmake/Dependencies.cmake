@@ -1,8 +1,12 @@
 # Every external library comes from a Debian package.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-# libimagequant runs on OpenMP; the PNG kind sets its thread count per thread.
-find_package(OpenMP REQUIRED COMPONENTS CXX)
+# libimagequant runs on GNU OpenMP (libgomp); the PNG kind sets that
+# runtime's thread count per thread, so it links the same runtime, whichever
+# compiler builds our code (clang's own OpenMP would be another runtime).
+find_library(GOMP_LIBRARY NAMES libgomp.so.1 gomp REQUIRED)
+add_library(gomp::gomp UNKNOWN IMPORTED)
+set_target_properties(gomp::gomp PROPERTIES IMPORTED_LOCATION "${GOMP_LIBRARY}")
 
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)

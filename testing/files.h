@@ -1,11 +1,12 @@
-// Whole-file reads and writes for tests and benchmarks, and the bytes of a
-// text. A file that cannot be opened reads as empty; the comparison that
+// Whole-file reads and writes for tests and benchmarks, the bytes of a
+// text, and what a FIFO receives. A file that cannot be opened reads as empty; the comparison that
 // follows shows it.
 #ifndef MARROWKIT_TESTING_FILES_H_
 #define MARROWKIT_TESTING_FILES_H_
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ Bytes read_file(const std::filesystem::path& path);
 std::string read_text_file(const std::filesystem::path& path);
 // Replaces the file's content with `data`.
 void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> data);
+
+// What a reader of the FIFO `fifo` gets, read on a thread of its own while
+// `write` runs (the code that is to write into it); the reader is released
+// should nothing ever open the FIFO for writing.
+std::string read_fifo_while(const std::filesystem::path& fifo, const std::function<void()>& write);
 
 }  // namespace marrowkit::testing
 

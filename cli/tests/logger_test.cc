@@ -98,6 +98,7 @@ TEST(LogFilter, WarnsAboutDirectivesItCannotRead) {
       {"ferncrest=loud", "warning: invalid logging spec 'loud', ignoring it\n", false},
       {"ferncrest=a=b,ferncrest", "warning: invalid logging spec 'ferncrest=a=b', ignoring it\n", true},
       {"ferncrest/a/b", "warning: invalid logging spec 'ferncrest/a/b', ignoring it (too many '/'s)\n", false},
+      {"ferncrest=\x1b[2J", "warning: invalid logging spec '\\x1b[2J', ignoring it\n", false},
   };
   for (const Case& c : cases) {
     LogFilter filter = LogFilter::builtin();
@@ -158,6 +159,10 @@ TEST(Logger, WritesEachPassingRecordAsOneLine) {
   logger.write(Level::kDebug, "marrowkit", "summary");
   logger.write(Level::kError, "marrowkit", "a\nb");
   EXPECT_EQ(out.content(), "# summary\n! a\n  b\n");
+  // The line of an interruption is the last.
+  logger.write_last(Level::kError, "marrowkit", "interrupted");
+  logger.write(Level::kError, "marrowkit", "too late");
+  EXPECT_EQ(out.content(), "# summary\n! a\n  b\n! interrupted\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/help_text.h"
+#include "cli/tests/program_runner.h"
 #include "cli/tests/test_support.h"
 #include "src/util/help_link.h"
 #include "src/util/io_error.h"
@@ -23,57 +24,11 @@
 namespace marrowkit::cli {
 namespace {
 
-const std::string kProgram = MARROWKIT_BINARY_DIR "/cli/marrowkit";
-
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-std::vector<std::string> environment(const std::map<std::string, std::string>& env) {
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
-  return entries;
-}
-
-int exit_code_of(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
-// Runs the program in `cwd` with exactly `env`, `input` on standard input
-// and both output streams captured in files (so neither is a terminal).
-Outcome run_program(std::vector<std::string> args, const std::map<std::string, std::string>& env,
-                    const std::string& cwd, std::string_view input = "") {
-  testing::MemoryFile in(input);
-  testing::MemoryFile out;
-  testing::MemoryFile err;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.fd(), 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd(), 1);
-  posix_spawn_file_actions_adddup2(&actions, err.fd(), 2);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  args.insert(args.begin(), kProgram);
-  std::vector<std::string> env_entries = environment(env);
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, c_strings(args).data(), c_strings(env_entries).data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {};
-  const int code = exit_code_of(pid);
-  return {code, out.content(), err.content()};
-}
+using testing::c_strings;
+using testing::exit_code_of;
+using testing::kProgram;
+using testing::Outcome;
+using testing::run_program;
 
 const std::string kRunHelp = "\n  Run marrowkit -h to see command line argument help\n";
 

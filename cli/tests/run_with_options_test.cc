@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <latch>
 #include <string>
 
@@ -67,11 +68,17 @@ TEST(RunWithOptions, UnreadableOptionsTextExitsWithTwo) {
     OptionsSource source;
     std::string error;
   };
+  // One byte more than the options text may hold, and an endless device.
+  const std::string too_big = f.dir.write("too_big.toml");
+  std::filesystem::resize_file(too_big, kMaxOptionsTextBytes + 1);
+  const std::string limit = "The options text exceeds the 64 MiB size limit";
   const Case cases[] = {
       {f.dir.path().string() + "/missing.toml", IoError::from_errno(ENOENT).text()},
       {"", IoError::from_errno(ENOENT).text()},
       {directory, IoError::from_errno(EISDIR).text()},
       {not_utf8, "stream did not contain valid UTF-8"},
+      {too_big, limit},
+      {"/dev/zero", limit},
   };
   for (const Case& c : cases) {
     testing::LogCapture log;
@@ -80,6 +87,15 @@ TEST(RunWithOptions, UnreadableOptionsTextExitsWithTwo) {
                               *c.source + ": " + c.error + "\n");
   }
   EXPECT_EQ(f.title_out.content(), "");  // released unchanged
+}
+
+TEST(RunWithOptions, ReadsAnOptionsTextUpToTheLimit) {
+  testing::TempDir dir;
+  const std::string at_limit = dir.write("at_limit.toml");
+  std::filesystem::resize_file(at_limit, kMaxOptionsTextBytes);
+  const auto text = read_options_text(at_limit, -1);
+  ASSERT_TRUE(text.has_value()) << text.error().text();
+  EXPECT_EQ(text->size(), kMaxOptionsTextBytes);
 }
 
 TEST(RunWithOptions, ReadsStandardInputWithAHint) {
@@ -195,6 +211,50 @@ TEST(RunWithOptions, ProcessingErrorLogsEveryQueuedNotificationFirst) {
     const std::string text = log.text();
     EXPECT_TRUE(text.ends_with("! f99: broken\n" + c.line)) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '!'), 101);
+  }
+}
+
+// Paths from the command line, the options and the pack reach the log with
+// their control characters escaped, each line staying one line.
+TEST(RunWithOptions, OutsideTextIsLoggedWithItsControlCharactersEscaped) {
+  Fixture f;
+  const std::string hostile = "\x1b]2;owned\x07\x1b[2J\nline\xC2\x9B";
+  const std::string shown = "\\x1b]2;owned\\x07\\x1b[2J\\x0aline\\u{9b}";
+  const std::string directory = f.dir.path().string();
+  {
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(directory + "/" + hostile + ".toml", f.title(), f.services(never_called())), 2);
+    EXPECT_EQ(log.text(), "- Reading options from " + directory + "/" + shown + ".toml...\n! Couldn't read the " +
+                              "options file from " + directory + "/" + shown +
+                              ".toml: " + IoError::from_errno(ENOENT).text() + "\n");
+  }
+  f.dir.write("options.toml", "x");
+  const OptionsSource source = directory + "/options.toml";
+  {
+    RunFunction run = [&](PressleOptions, std::optional<StatusSender> sender) -> std::expected<void, ProcessingError> {
+      sender->send(PackFileProcessed{hostile, "Error", "I/O error for " + hostile, false});
+      return std::unexpected(
+          ProcessingError(ProcessingError::Variant::kInvalidFileGlobPattern, "error parsing glob '" + hostile + "'"));
+    };
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(source, f.title(), f.services(run)), 128);
+    EXPECT_NE(log.text().find("! " + shown + ": I/O error for " + shown +
+                              "\n! Pack processing error: Invalid file "
+                              "glob pattern: error parsing glob '" +
+                              shown + "'\n"),
+              std::string::npos)
+        << log.text();
+  }
+  {
+    const std::string output = f.dir.write(hostile + ".zip", "zip");
+    RunServices services =
+        f.services([](PressleOptions, std::optional<StatusSender>) { return std::expected<void, ProcessingError>(); });
+    services.parse_options = parser_with_output(output);
+    testing::LogCapture log;
+    EXPECT_EQ(run_with_options(source, f.title(), services), 0);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("# " + directory + "/" + shown + ".zip generated, 0.000 MiB"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   }
 }
 

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -17,6 +15,7 @@
 
 #include "png_optimizer/ferncrest.h"
 #include "png_optimizer/tests/png_fixtures.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 
 namespace ferncrest {
@@ -37,15 +36,11 @@ OptimizationOptions texture_options(std::uint32_t width, std::uint32_t height) {
 }
 
 TEST(TextureCorpus, OptimizedTexturesShowTheSamePixels) {
-  const char* root = std::getenv("MARROWKIT_TEXTURE_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_TEXTURE_CORPUS is not set";
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".png") files.push_back(entry.path());
-  }
+  const auto root = marrowkit::testing::corpus_root("MARROWKIT_TEXTURE_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
+  const std::vector<std::filesystem::path> files = marrowkit::testing::corpus_files(*root, {".png"});
   ASSERT_FALSE(files.empty());
 
-  std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::uintmax_t input_bytes = 0;
   std::uintmax_t output_bytes = 0;
@@ -53,44 +48,37 @@ TEST(TextureCorpus, OptimizedTexturesShowTheSamePixels) {
   std::size_t optimized = 0;
   std::size_t larger = 0;
   std::vector<std::string> failures;
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      const auto bytes = marrowkit::testing::read_file(files[i]);
-      const auto decoded = testing::decode_png(bytes, SPNG_FMT_RGBA8);
-      if (!decoded) continue;  // not a PNG libspng reads: the kind rejects it too
-      auto input = RawImageInput::create(decoded->width, decoded->height, Rgba{}, decoded->pixels);
-      const auto png = input->optimize_to_png(texture_options(decoded->width, decoded->height));
-      std::string failure;
-      if (!png) {
-        failure = png.error().text();
-      } else if (const auto back = testing::decode_png(*png, SPNG_FMT_RGBA8); !back) {
-        failure = "output does not decode: " + back.error();
-      } else {
-        for (std::size_t at = 0; at < decoded->pixels.size(); at += 4) {
-          const bool alpha_equal = back->pixels[at + 3] == decoded->pixels[at + 3];
-          const bool visible = decoded->pixels[at + 3] != 0;
-          if (!alpha_equal ||
-              (visible && !std::equal(&back->pixels[at], &back->pixels[at + 3], &decoded->pixels[at]))) {
-            failure = "pixel " + std::to_string(at / 4) + " differs";
-            break;
-          }
+  const auto check = [&](std::size_t i) {
+    const auto bytes = marrowkit::testing::read_file(files[i]);
+    const auto decoded = testing::decode_png(bytes, SPNG_FMT_RGBA8);
+    if (!decoded) return;  // not a PNG libspng reads: the kind rejects it too
+    auto input = RawImageInput::create(decoded->width, decoded->height, Rgba{}, decoded->pixels);
+    const auto png = input->optimize_to_png(texture_options(decoded->width, decoded->height));
+    std::string failure;
+    if (!png) {
+      failure = png.error().text();
+    } else if (const auto back = testing::decode_png(*png, SPNG_FMT_RGBA8); !back) {
+      failure = "output does not decode: " + back.error();
+    } else {
+      for (std::size_t at = 0; at < decoded->pixels.size(); at += 4) {
+        const bool alpha_equal = back->pixels[at + 3] == decoded->pixels[at + 3];
+        const bool visible = decoded->pixels[at + 3] != 0;
+        if (!alpha_equal || (visible && !std::equal(&back->pixels[at], &back->pixels[at + 3], &decoded->pixels[at]))) {
+          failure = "pixel " + std::to_string(at / 4) + " differs";
+          break;
         }
       }
-      const std::lock_guard lock(mutex);
-      if (!failure.empty()) failures.push_back(files[i].string() + ": " + failure);
-      const std::size_t output = png ? png->size() : bytes.size();
-      input_bytes += bytes.size();
-      output_bytes += output;
-      kept_bytes += std::min(output, bytes.size());
-      larger += output > bytes.size() ? 1u : 0u;
-      ++optimized;
     }
+    const std::lock_guard lock(mutex);
+    if (!failure.empty()) failures.push_back(files[i].string() + ": " + failure);
+    const std::size_t output = png ? png->size() : bytes.size();
+    input_bytes += bytes.size();
+    output_bytes += output;
+    kept_bytes += std::min(output, bytes.size());
+    larger += output > bytes.size() ? 1u : 0u;
+    ++optimized;
   };
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < std::max(1u, std::min(8u, std::thread::hardware_concurrency())); ++t) {
-    workers.emplace_back(work);
-  }
-  for (auto& worker : workers) worker.join();
+  marrowkit::testing::parallel_for_each_index(files.size(), std::min(8u, std::thread::hardware_concurrency()), check);
   for (const std::string& failure : failures) ADD_FAILURE() << failure;
   std::cout << optimized << " textures, " << input_bytes << " bytes in, " << output_bytes << " bytes out; " << larger
             << " came out larger, so keeping the smaller of each gives " << kept_bytes << " bytes ("

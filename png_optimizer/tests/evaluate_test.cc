@@ -7,7 +7,7 @@
 #include "png_optimizer/src/deflate/deflater.h"
 #include "png_optimizer/src/filter_trial.h"
 #include "png_optimizer/src/filters.h"
-#include "png_optimizer/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace ferncrest {
 namespace {
@@ -80,7 +80,7 @@ TEST(CandidateEvaluator, MeasuresUpToNineBytesPastTheLimit) {
   ASSERT_EQ(compressed_size(*noise(width + 1, 5), FilterStrategy::kNone), limit + 10);
 
   for (const auto& [extra, fits] : {std::pair{0u, true}, std::pair{1u, false}}) {
-    const testing::LogCapture log;
+    const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
     const OptimizationDeadline deadline(std::nullopt);
     CandidateEvaluator evaluator(deadline, {FilterStrategy::kNone}, 5, false);
     evaluator.evaluate_candidate(reference);
@@ -97,7 +97,7 @@ TEST(CandidateEvaluator, MeasuresUpToNineBytesPastTheLimit) {
 
 TEST(CandidateEvaluator, SkipsEveryFilterOncePastTheDeadline) {
   const OptimizationDeadline deadline(TimeLimit{0, 1}, OptimizationDeadline::Clock::now() - std::chrono::seconds(3));
-  const testing::LogCapture log;
+  const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
   CandidateEvaluator evaluator(deadline, {FilterStrategy::kNone, FilterStrategy::kBigrams}, 5, false);
   evaluator.evaluate_candidate(noise(10, 6));
   evaluator.evaluate_candidate(noise(10, 7));
@@ -106,7 +106,7 @@ TEST(CandidateEvaluator, SkipsEveryFilterOncePastTheDeadline) {
 }
 
 TEST(FilterTrial, CompressesWithTheRunsCompressorUnderTheSharedLimit) {
-  const testing::LogCapture log;
+  const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
   const OptimizationDeadline deadline(std::nullopt);
   OptimizationOptions options;
   options.deflater_choice = DeflaterChoice::libdeflate(9);

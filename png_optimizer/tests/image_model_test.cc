@@ -5,7 +5,7 @@
 
 #include "png_optimizer/optimization_deadline.h"
 #include "png_optimizer/raw_image_input.h"
-#include "png_optimizer/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace ferncrest {
 namespace {
@@ -71,7 +71,7 @@ TEST(OptimizationDeadline, PassesAfterItsLimitAndWarnsOnce) {
   EXPECT_FALSE(OptimizationDeadline(std::nullopt).passed());
   EXPECT_FALSE(OptimizationDeadline(TimeLimit::of_seconds(600)).passed());
 
-  const testing::LogCapture log;
+  const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
   const OptimizationDeadline deadline(
       TimeLimit{2, 0}, OptimizationDeadline::Clock::now() - std::chrono::seconds(2) - std::chrono::milliseconds(500));
   std::vector<std::thread> checkers;

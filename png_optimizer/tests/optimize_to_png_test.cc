@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "png_optimizer/ferncrest.h"
-#include "png_optimizer/tests/log_capture.h"
 #include "png_optimizer/tests/png_fixtures.h"
+#include "testing/log_capture.h"
 
 namespace ferncrest {
 namespace {
@@ -111,7 +111,7 @@ TEST(OptimizeToPng, LosslessOverGeneratedInputs) {
 }
 
 TEST(OptimizeToPng, TinyTimeLimitWarnsOnceAndGivesNoResult) {
-  const testing::LogCapture log;
+  const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
   auto input = RawImageInput::create(16, 16, Rgba{}, Bytes(1024, 7));
   OptimizationOptions options;
   options.time_limit = TimeLimit{0, 1};

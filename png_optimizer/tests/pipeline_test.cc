@@ -7,7 +7,7 @@
 #include <random>
 
 #include "png_optimizer/src/optimize_image_data.h"
-#include "png_optimizer/tests/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace ferncrest {
 namespace {
@@ -23,7 +23,7 @@ struct PipelineRun {
 };
 
 PipelineRun optimize(SharedImage image, const OptimizationOptions& options) {
-  const testing::LogCapture log;
+  const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
   const OptimizationDeadline deadline(options.time_limit);
   PipelineRun run;
   run.result = optimize_image_data(std::move(image), options, deadline);

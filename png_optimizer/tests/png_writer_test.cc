@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "png_optimizer/src/headers.h"
-#include "png_optimizer/tests/log_capture.h"
 #include "png_optimizer/tests/png_fixtures.h"
+#include "testing/log_capture.h"
 
 namespace ferncrest {
 namespace {
@@ -123,7 +123,7 @@ TEST_F(OptimizeToPngChunks, StripModesAndChunksThatNoLongerMatch) {
   OptimizationOptions options;
   EXPECT_EQ(output_types(input, options), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));  // RemoveAll
 
-  const testing::LogCapture log;
+  const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
   options.chunk_strip_mode = KeepAll{};
   const auto kept = output_types(input, options);
   EXPECT_EQ(kept, (std::vector<std::string>{"IHDR", "tEXt", "pHYs", "IDAT", "IEND"}));
@@ -194,7 +194,7 @@ TEST(IccpChunk, ConflictsEquivalenceRecompressionAndUnreadableChunks) {
   // "icc" when that is shorter.
   chunks = {iccp, srgb};
   {
-    const testing::LogCapture log;
+    const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
     handle_iccp_chunk(chunks, keep_all);
     ASSERT_EQ(chunks.size(), 2u);
     EXPECT_EQ(chunks[0], *build_iccp_chunk(profile, keep_all.deflater_choice));
@@ -220,7 +220,7 @@ TEST(IccpChunk, ConflictsEquivalenceRecompressionAndUnreadableChunks) {
   // logged.
   for (const Bytes& data : {Bytes{'n', 'o', 'z', 'e', 'r', 'o'}, iccp_data("m", 1, zlib_of(profile)),
                             iccp_data("bad", 0, Bytes{1, 2, 3, 4})}) {
-    const testing::LogCapture log;
+    const marrowkit::testing::LogCapture log(Level::kTrace, "ferncrest");
     chunks = {{chunk_name("iCCP"), data}};
     handle_iccp_chunk(chunks, keep_all);
     EXPECT_EQ(chunks[0].data, data);

@@ -3,13 +3,13 @@
 // MARROWKIT_JSON_CORPUS, or over a generated block model when it is unset.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 
 namespace marrowkit {
@@ -17,12 +17,9 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> load_corpus() {
   std::vector<std::vector<std::uint8_t>> files;
-  const char* root = std::getenv("MARROWKIT_JSON_CORPUS");
-  if (root != nullptr && *root != '\0') {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      const auto extension = entry.path().extension();
-      if (!entry.is_regular_file() || (extension != ".json" && extension != ".mcmeta")) continue;
-      files.push_back(testing::read_file(entry.path()));
+  if (const auto root = testing::corpus_root("MARROWKIT_JSON_CORPUS")) {
+    for (const std::filesystem::path& path : testing::corpus_files(*root, {".json", ".mcmeta"})) {
+      files.push_back(testing::read_file(path));
     }
     return files;
   }

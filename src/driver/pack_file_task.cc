@@ -11,6 +11,7 @@
 #include "src/driver/process_pack_file.h"
 #include "src/util/file_io.h"
 #include "src/util/internal_error.h"
+#include "src/util/utf8.h"
 
 namespace marrowkit {
 namespace {
@@ -80,7 +81,7 @@ void pack_file_task(WalkItem item, [[maybe_unused]] TaskPermits::Permit permit,
     run_task(item, status_sender, shared);
   } catch (const std::exception& error) {
     shared.processing_error_flag->store(true, std::memory_order_relaxed);
-    write_to_standard_error(std::string("Internal error: ") + error.what() + "\n");
+    write_to_standard_error("Internal error: " + escape_control_characters(error.what()) + "\n");
   } catch (...) {
     shared.processing_error_flag->store(true, std::memory_order_relaxed);
     write_to_standard_error("Internal error: unknown exception\n");

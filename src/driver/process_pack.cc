@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/driver/own_files.h"
 #include "src/driver/pack_file_task.h"
 #include "src/driver/task_permits.h"
 #include "src/driver/zip_settings.h"
@@ -67,8 +68,10 @@ std::expected<void, ProcessingError> process_pack(std::shared_ptr<const OsFilesy
                                                   std::shared_ptr<const AssetTypeMatcher> matcher,
                                                   ProcessingRuntime& runtime, const ProcessPackServices& services) {
   const GlobalOptions& global_options = options->options.global_options;
+  // The output file and the run's temporary files are never pack files.
   FileIterator walk =
-      filesystem->file_iterator(options->options.pack_directory, global_options.ignore_system_and_hidden_files);
+      filesystem->file_iterator(options->options.pack_directory, global_options.ignore_system_and_hidden_files,
+                                own_files(global_options.output_file_path));
 
   auto writer = create_writer(global_options, status_sender, services);
   if (!writer) return std::unexpected(std::move(writer.error()));

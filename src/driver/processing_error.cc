@@ -19,6 +19,10 @@ std::string display_text(ProcessingError::Variant variant, std::string detail) {
       return "An error occurred while processing a pack file";
     case ProcessingError::Variant::kPackMeta:
       return "Pack metadata file error: " + detail;
+    case ProcessingError::Variant::kProcessingRuntime:
+      return "Could not start the processing threads: " + detail;
+    case ProcessingError::Variant::kOutputIsPackFile:
+      return "The output file would overwrite one of the pack's own files: " + detail;
   }
   return detail;
 }

@@ -17,6 +17,10 @@ class ProcessingError {
     kZip,
     kPackFileProcessing,
     kPackMeta,
+    // The worker threads that `threads` asks for could not be started.
+    kProcessingRuntime,
+    // The output file is one of the pack's own files.
+    kOutputIsPackFile,
   };
 
   // `detail` is the wrapped error's text (or the fixed sentence); ignored

@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "src/driver/own_files.h"
+#include "src/pack_file/asset_type_matcher.h"
+#include "src/pressle_zip/temporary_file.h"
+#include "src/util/utf8.h"
+#include "src/vfs/file_walk.h"
+
 namespace marrowkit {
 namespace {
 
@@ -45,6 +51,41 @@ std::expected<void, ProcessingError> check_output_path(const std::filesystem::pa
   const std::optional<mode_t> type = file_type(output_file_path);
   if (type && *type == S_IFDIR) {
     return std::unexpected(invalid_file_type("The output file path must refer to a file, not a directory"));
+  }
+  return {};
+}
+
+std::expected<void, ProcessingError> check_output_is_no_pack_file(const std::filesystem::path& pack_directory,
+                                                                  bool ignore_system_and_hidden_files,
+                                                                  const std::filesystem::path& output_file_path) {
+  WalkExclusions exclusions = own_files(output_file_path);
+  // A file still to be made cannot be a pack file.
+  if (!exclusions.output_file) return {};
+  FileIterator walk(pack_directory, ignore_system_and_hidden_files, std::move(exclusions));
+  while (walk.next()) {
+  }
+  if (walk.output_file_paths().empty()) return {};
+  AssetTypeMask every_type = AssetTypeMask::full();
+  every_type.remove(AssetType::kCustom);
+  const AssetTypeMatcher matcher(every_type);
+  for (const std::string& relative : walk.output_file_paths()) {
+    if (matcher.matching_asset_types(relative) != std::vector<AssetType>{AssetType::kCustom}) {
+      return std::unexpected(
+          ProcessingError(ProcessingError::Variant::kOutputIsPackFile,
+                          utf8_lossy(output_file_path.native()) + " is " + relative + " in the pack"));
+    }
+  }
+  return {};
+}
+
+std::expected<void, ProcessingError> check_temporary_directory() {
+  const std::filesystem::path directory = temporary_directory();
+  // The file has no name: closing it removes it.
+  if (auto probe = create_unnamed_temporary_file(directory); !probe) {
+    return std::unexpected(
+        ProcessingError(ProcessingError::Variant::kIo, "Cannot create temporary files in the temporary directory " +
+                                                           utf8_lossy(directory.native()) +
+                                                           " (TMPDIR may name another one): " + probe.error().text()));
   }
   return {};
 }

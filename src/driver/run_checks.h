@@ -1,8 +1,9 @@
 // The checks run makes before any thread is started or any pack file is
 // touched: the file_options patterns must compile into one glob set, the
-// pack directory path must not name anything but a directory, and the
-// output path must not name a directory. A path whose metadata cannot be
-// read passes (a missing pack directory is reported later).
+// pack directory path must not name anything but a directory, the output
+// path must name neither a directory nor one of the pack's own files, and
+// the temporary directory must take temporary files. A path whose metadata cannot be read passes (a missing
+// pack directory is reported later).
 #ifndef MARROWKIT_SRC_DRIVER_RUN_CHECKS_H_
 #define MARROWKIT_SRC_DRIVER_RUN_CHECKS_H_
 
@@ -27,6 +28,21 @@ std::expected<void, ProcessingError> check_pack_directory(const std::filesystem:
 // InvalidFileType when `output_file_path` exists (links followed) and is a
 // directory.
 std::expected<void, ProcessingError> check_output_path(const std::filesystem::path& output_file_path);
+
+// OutputIsPackFile when the output file exists and the walk of the pack
+// meets it (by device and inode, so under any name or link) at a path of
+// an asset type: the ZIP would overwrite that pack file, and every later
+// run would read the ZIP in its place. Met at a path of no asset type (a
+// previous ZIP inside the pack directory), it is no pack file: the walk
+// leaves it out.
+std::expected<void, ProcessingError> check_output_is_no_pack_file(const std::filesystem::path& pack_directory,
+                                                                  bool ignore_system_and_hidden_files,
+                                                                  const std::filesystem::path& output_file_path);
+
+// Io, naming the directory, when no temporary file can be made in the
+// temporary directory (TMPDIR, else /tmp), which the spooled buffers may
+// need for any file: one error for the run instead of one per file.
+std::expected<void, ProcessingError> check_temporary_directory();
 
 }  // namespace marrowkit
 

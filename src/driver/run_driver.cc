@@ -1,6 +1,8 @@
 #include "src/driver/run_driver.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "src/driver/asset_type_mask_narrowing.h"
@@ -12,6 +14,22 @@
 #include "src/vfs/os_fs.h"
 
 namespace marrowkit {
+namespace {
+
+// What is wrong with the `threads` option when its workers cannot start.
+ProcessingError threads_error(std::uint64_t threads, const RuntimeStartError& error) {
+  std::string detail = "the `threads` option asks for " + std::to_string(threads) + " worker threads";
+  if (error.system_limit) {
+    detail += ", more than the " + std::to_string(*error.system_limit) + " threads this system can run at once";
+  } else {
+    detail += ", and the system could not start thread " + std::to_string(error.started + 1) + " of them";
+    if (error.cause) detail += ": " + error.cause->text();
+  }
+  detail += ". Choose a lower value";
+  return ProcessingError(ProcessingError::Variant::kProcessingRuntime, std::move(detail));
+}
+
+}  // namespace
 
 std::expected<void, ProcessingError> run_driver(PressleOptions options, std::optional<StatusSender> status_sender,
                                                 const ProcessPackServices& services) {
@@ -23,8 +41,16 @@ std::expected<void, ProcessingError> run_driver(PressleOptions options, std::opt
   if (auto checked = check_output_path(options.global_options.output_file_path); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
+  if (auto checked =
+          check_output_is_no_pack_file(options.pack_directory, options.global_options.ignore_system_and_hidden_files,
+                                       options.global_options.output_file_path);
+      !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  if (auto checked = check_temporary_directory(); !checked) return std::unexpected(std::move(checked.error()));
 
-  ProcessingRuntime runtime(options.global_options.threads);
+  auto runtime = ProcessingRuntime::start(options.global_options.threads);
+  if (!runtime) return std::unexpected(threads_error(options.global_options.threads, runtime.error()));
   auto filesystem = std::make_shared<const OsFilesystem>();
 
   AssetTypeMask mask = AssetTypeMask::full();
@@ -41,8 +67,8 @@ std::expected<void, ProcessingError> run_driver(PressleOptions options, std::opt
   auto matcher = std::make_shared<const AssetTypeMatcher>(narrow_asset_type_mask(mask, global_options));
   auto compiled = std::make_shared<const CompiledOptions>(
       CompiledOptions{.options = std::move(options), .file_patterns = std::move(*file_patterns)});
-  return process_pack(std::move(filesystem), std::move(compiled), std::move(status_sender), std::move(matcher), runtime,
-                      services);
+  return process_pack(std::move(filesystem), std::move(compiled), std::move(status_sender), std::move(matcher),
+                      **runtime, services);
 }
 
 }  // namespace marrowkit

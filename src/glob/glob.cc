@@ -235,9 +235,18 @@ void append_sequence(std::string& regex, const std::vector<Token>& tokens, bool 
         regex += "(?:";
         for (std::size_t k = 0; k < token.alternates.size(); ++k) {
           if (k > 0) regex += '|';
-          append_sequence(regex, token.alternates[k], whole_before, whole_after);
+          if (last || !whole_after) {
+            append_sequence(regex, token.alternates[k], whole_before, whole_after);
+            continue;
+          }
+          // The "/" after the group joins each alternative, so that one
+          // ending in a whole ** may match no component, as ** does.
+          std::vector<Token> alternative = token.alternates[k];
+          alternative.push_back(tokens[i + 1]);
+          append_sequence(regex, alternative, whole_before, false);
         }
         regex += ')';
+        if (!last && whole_after) ++i;
         break;
       }
     }

@@ -36,12 +36,8 @@ class JsonObject {
   // Takes members whose keys are all different, in their order.
   explicit JsonObject(std::vector<JsonMember> members_with_distinct_keys);
 
-  std::size_t size() const {
-    return members_.size();
-  }
-  bool empty() const {
-    return members_.empty();
-  }
+  std::size_t size() const;
+  bool empty() const;
 
   // The member of that key, or nullptr.
   JsonValue* find(std::string_view key);
@@ -60,24 +56,12 @@ class JsonObject {
   // a member was removed.
   bool swap_remove(std::string_view key);
 
-  std::vector<JsonMember>::iterator begin() {
-    return members_.begin();
-  }
-  std::vector<JsonMember>::iterator end() {
-    return members_.end();
-  }
-  std::vector<JsonMember>::const_iterator begin() const {
-    return members_.begin();
-  }
-  std::vector<JsonMember>::const_iterator end() const {
-    return members_.end();
-  }
-  const JsonMember& operator[](std::size_t index) const {
-    return members_[index];
-  }
-  JsonMember& operator[](std::size_t index) {
-    return members_[index];
-  }
+  std::vector<JsonMember>::iterator begin();
+  std::vector<JsonMember>::iterator end();
+  std::vector<JsonMember>::const_iterator begin() const;
+  std::vector<JsonMember>::const_iterator end() const;
+  const JsonMember& operator[](std::size_t index) const;
+  JsonMember& operator[](std::size_t index);
 
   // Same members with equal values in the same order.
   friend bool operator==(const JsonObject& a, const JsonObject& b);
@@ -138,6 +122,32 @@ class JsonValue {
  private:
   Storage storage_;
 };
+
+// Defined here, where JsonValue is complete: the member pairs hold one.
+inline std::size_t JsonObject::size() const {
+  return members_.size();
+}
+inline bool JsonObject::empty() const {
+  return members_.empty();
+}
+inline std::vector<JsonMember>::iterator JsonObject::begin() {
+  return members_.begin();
+}
+inline std::vector<JsonMember>::iterator JsonObject::end() {
+  return members_.end();
+}
+inline std::vector<JsonMember>::const_iterator JsonObject::begin() const {
+  return members_.begin();
+}
+inline std::vector<JsonMember>::const_iterator JsonObject::end() const {
+  return members_.end();
+}
+inline const JsonMember& JsonObject::operator[](std::size_t index) const {
+  return members_[index];
+}
+inline JsonMember& JsonObject::operator[](std::size_t index) {
+  return members_[index];
+}
 
 }  // namespace marrowkit
 

@@ -7,13 +7,16 @@
 #include <system_error>
 
 #include "src/util/internal_error.h"
+#include "src/util/utf8.h"
 
 namespace marrowkit {
 namespace {
 
+// A key or name of the options file can hold any character: its control
+// characters are shown escaped.
 void append_backticked(std::string& out, std::string_view name) {
   out += '`';
-  out += name;
+  out += escape_control_characters(name);
   out += '`';
 }
 

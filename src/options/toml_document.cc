@@ -31,17 +31,9 @@ std::string line_excerpt(std::string_view text, std::size_t line) {
     text = text.substr(0, valid_utf8_prefix(text));
     shortened = true;
   }
-  std::string excerpt;
-  for (const char c : utf8_lossy(text)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\t') {
-      excerpt += ' ';
-    } else if (byte < 0x20 || byte == 0x7F) {
-      excerpt += "\xEF\xBF\xBD";
-    } else {
-      excerpt += c;
-    }
-  }
+  std::string excerpt = utf8_lossy(text);
+  std::ranges::replace(excerpt, '\t', ' ');
+  excerpt = escape_control_characters(excerpt);
   if (shortened) excerpt += "...";
   return excerpt;
 }
@@ -67,11 +59,15 @@ std::expected<toml::table, OptionsError> parse_toml_document(std::string_view te
   try {
     return toml::parse(text);
   } catch (const toml::parse_error& error) {
-    std::string message = without_echoed_key(std::string(error.description()));
+    // The description may quote the offending character.
+    std::string message = escape_control_characters(without_echoed_key(std::string(error.description())));
     const toml::source_position& where = error.source().begin;
     if (where) {
       message += " (at line " + std::to_string(where.line) + ", column " + std::to_string(where.column);
-      const std::string excerpt = line_excerpt(text, where.line);
+      // toml++ counts positions after a byte order mark; so does the line shown.
+      std::string_view shown = text;
+      if (shown.starts_with("\xEF\xBB\xBF")) shown.remove_prefix(3);
+      const std::string excerpt = line_excerpt(shown, where.line);
       if (!excerpt.empty()) message += ": `" + excerpt + "`";
       message += ")";
     }

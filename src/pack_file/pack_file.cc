@@ -26,6 +26,13 @@ std::string_view pack_file_error_variant_name(PackFileError::Variant variant) {
   internal_error("Unknown pack file error variant");
 }
 
+void check_kind_of_asset_type(AssetType type, PackFileKind kind, std::string_view kind_name) {
+  if (asset_type_kind(type) != kind) {
+    internal_error("The " + std::string(kind_name) + " kind got a non-" + std::string(kind_name) +
+                   " asset type: " + std::string(asset_type_name(type)));
+  }
+}
+
 std::string PackFileError::debug_text() const {
   std::string out(pack_file_error_variant_name(variant_));
   out += "(\"";

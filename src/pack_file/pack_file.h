@@ -107,6 +107,11 @@ struct OptimizedPackFile {
   bool is_compressed = false;
 };
 
+// A kind's constructor check of the asset type it was built under: unless
+// `kind` processes `type`, an internal error "The <kind_name> kind got a
+// non-<kind_name> asset type: " and the type's name.
+void check_kind_of_asset_type(AssetType type, PackFileKind kind, std::string_view kind_name);
+
 }  // namespace marrowkit
 
 #endif  // MARROWKIT_SRC_PACK_FILE_PACK_FILE_H_

@@ -221,7 +221,9 @@ std::expected<void, PressleZipError> PressleZip::add_file(std::string_view path,
     const std::span<const std::uint8_t> bytes = *chunk;
     if (auto grown = add_chunk_to_entry_size(size, bytes.size()); !grown) return std::unexpected(grown.error());
     if (auto written = raw.write_all(bytes); !written) return io_failure(written);
-    crc32 = static_cast<std::uint32_t>(libdeflate_crc32(crc32, bytes.data(), bytes.size()));
+    // An empty chunk may have no buffer, and libdeflate_crc32 answers a null
+    // buffer with the initial value 0, dropping the running checksum.
+    if (!bytes.empty()) crc32 = static_cast<std::uint32_t>(libdeflate_crc32(crc32, bytes.data(), bytes.size()));
   }
 
   BufferedAsyncSpooledTempFile* stored = &raw;

@@ -129,7 +129,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
   std::array<std::uint8_t, kEndRecordSize - 2> end;
   if (auto read = cursor.read_exact(end); !read) return io_failed(read.error());
   if (u32_at(end, 0) != kEndRecordSignature) return std::unexpected(Error::invalid_data(kEocdSignatureNotFound));
-  if ((u16_at(end, 4) == kObfuscatedDiskNumber) != settings.enable_obfuscation) {
+  if (!settings.enable_obfuscation && u16_at(end, 4) == kObfuscatedDiskNumber) {
     return std::unexpected(Error::invalid_data(kObfuscationMismatch));
   }
   const std::uint16_t total_entries = u16_at(end, 10);
@@ -174,7 +174,7 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     const auto field16 = [&](std::size_t offset) { return u16_at(header, offset - 4); };
     const auto field32 = [&](std::size_t offset) { return u32_at(header, offset - 4); };
 
-    if ((field16(4) == kSpoofedVersionMadeBy) != settings.enable_obfuscation) {
+    if (settings.enable_obfuscation && field16(4) == kVersionMadeBy) {
       return std::unexpected(Error::invalid_data(kObfuscationMismatch));
     }
     if (field16(32) != 0) return std::unexpected(Error::invalid_data(kUnexpectedFileComment));
@@ -184,10 +184,14 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
 
     PreviousZipFile file;
     file.crc32 = settings.enable_obfuscation ? field32(16) ^ kObfuscationCrcMask : field32(16);
-    if (cipher == nullptr) cipher = &date_cipher();
-    const auto time = cipher->desanitize(field32(12), file.crc32);
-    if (!time) return std::unexpected(Error::system_time_sanitization(time.error()));
-    file.pressle_time = *time;
+    // Any other field decrypts to some time, which would make a changed
+    // file look unchanged; the fixed one is never decrypted.
+    if (const std::uint32_t date_field = field32(12); date_field != kFixedDateField) {
+      if (cipher == nullptr) cipher = &date_cipher();
+      const auto time = cipher->desanitize(date_field, file.crc32);
+      if (!time) return std::unexpected(Error::system_time_sanitization(time.error()));
+      file.pressle_time = *time;
+    }
 
     const std::uint16_t method = field16(10);
     if (method != kMethodStored && method != kMethodDeflate) {

@@ -9,16 +9,20 @@
 // checked before use (no wrap-around, no allocation sized by a count alone),
 // and an entry whose stored bytes would run past the end of the file rejects
 // it: copying that entry could only fail, and fail every later run with it.
-// A ZIP whose obfuscation state differs from this run's (version made by
-// 0x031E or end-record disk 0xFFFF against a run without obfuscation, or
-// their absence against a run with it) is rejected too: its masked CRC-32s
-// and bent sizes would otherwise be copied as if they were true.
+// A ZIP of ours whose obfuscation state differs from this run's is rejected
+// too: its masked CRC-32s and bent sizes would otherwise be copied as if
+// they were true. Against a run without obfuscation that is an end record
+// with disk 0xFFFF, the mark obfuscation always leaves; against a run with
+// it, a central directory header with the version made by of our plain
+// records. Other archives (Info-ZIP's, say, whose version made by 0x031E
+// equals the spoofed one) get the ordinary checks below.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_READER_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_READER_H_
 
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,7 +34,9 @@
 namespace marrowkit {
 
 struct PreviousZipFile {
-  SystemTime pressle_time = 0;
+  // None for an entry whose date field is the fixed one written when no
+  // processing time is stored: such an entry is never reused.
+  std::optional<SystemTime> pressle_time;
   // Position in the previous file of the entry's first stored byte.
   std::uint64_t data_offset = 0;
   // The true CRC-32 (unmasked when this run obfuscates).
@@ -99,8 +105,8 @@ inline constexpr std::string_view kObfuscationMismatch = "ZIP obfuscation does n
 std::string utf8_decoding_error_text(std::string_view bytes);
 
 struct PreviousZipReadSettings {
-  // This run obfuscates: CRC-32s are unmasked, and only an obfuscated
-  // previous ZIP is usable (without: only one that is not obfuscated).
+  // This run obfuscates: CRC-32s are unmasked, and a plain ZIP of ours is
+  // unusable (without: an obfuscated one is).
   bool enable_obfuscation = false;
   // This run writes the 4-byte ZIP prefix: every offset read is used plus 4.
   bool zip_prefix = false;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "src/util/interruption.h"
+
 namespace marrowkit {
 namespace {
 
@@ -58,6 +60,11 @@ std::string random_temporary_name() {
   return name;
 }
 
+bool is_temporary_file_name(std::string_view name) {
+  return name.size() == 10 && name.starts_with(".tmp") &&
+         name.substr(4).find_first_not_of(kNameCharacters) == std::string_view::npos;
+}
+
 std::expected<std::pair<UniqueFd, std::filesystem::path>, IoError> create_new_named_file(
     const std::filesystem::path& directory, mode_t mode) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -84,6 +91,7 @@ std::expected<UniqueFd, IoError> create_unnamed_temporary_file(const std::filesy
       return std::unexpected(IoError::last_os_error());
     }
   }
+  const InterruptionGuard guard;
   auto created = create_new_named_file(directory, 0600);
   if (!created) return std::unexpected(std::move(created.error()));
   if (::unlink(created->second.c_str()) != 0) return std::unexpected(IoError::last_os_error());

@@ -4,7 +4,8 @@
 // system, so the kernel deletes it with its last descriptor, also when the
 // process crashes. It is made with O_TMPFILE; where the file system lacks
 // that, a new file named ".tmp" and six random letters or digits is
-// created exclusively and unlinked at once.
+// created exclusively and unlinked at once, in one step for an interruption
+// (see InterruptionGuard), so that the name is never left behind.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_TEMPORARY_FILE_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_TEMPORARY_FILE_H_
 
@@ -13,6 +14,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "src/util/io_error.h"
@@ -24,6 +26,8 @@ std::filesystem::path temporary_directory();
 
 // ".tmp" followed by six characters drawn from A-Z, a-z and 0-9.
 std::string random_temporary_name();
+// Whether `name` has that form: the name of one of our temporary files.
+bool is_temporary_file_name(std::string_view name);
 
 // A new file with a random temporary name in `directory`, created
 // exclusively (an existing name is never opened; another is drawn), open

@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint16_t kVersionStored = 10;
 constexpr std::uint16_t kVersionDeflate = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
-constexpr std::uint16_t kVersionMadeBy = 45;
 constexpr std::uint32_t kReadOnlyAttribute = 1;
 
 // Appends little-endian fields to a fixed-size record.

@@ -28,10 +28,6 @@
 
 namespace marrowkit {
 
-// The date field of entries without a stored processing time: MS-DOS
-// time 00:00:00 in the low half, date 1980-01-01 in the high half.
-inline constexpr std::uint32_t kFixedDateField = 0x00210000;
-
 // 0x0800 when any byte of `name` is 0x80 or above, else 0.
 std::uint16_t utf8_name_flags(std::string_view name);
 

@@ -1,8 +1,8 @@
 // What the writer's records, the obfuscation engine and the previous-ZIP
 // reader agree on at the byte level: the record signatures and sizes, the
-// compression methods, the marks that obfuscation leaves (and the reader
-// checks against the run's settings), and the little-endian fields. The
-// field readers do not check bounds: the caller has the bytes.
+// date field of entries without a processing time, the compression methods, the marks that obfuscation leaves (and the
+// reader checks against the run's settings), and the little-endian fields. The field readers do not check bounds: the
+// caller has the bytes.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_ZIP_FORMAT_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_ZIP_FORMAT_H_
 
@@ -30,13 +30,26 @@ inline constexpr std::size_t kEndRecordSize = 22;
 // A 32-bit field whose value stands in a ZIP64 record or extra field.
 inline constexpr std::uint32_t kZip64Marker = 0xFFFFFFFF;
 
+// The date field of entries without a stored processing time: MS-DOS
+// time 00:00:00 in the low half, date 1980-01-01 in the high half. The
+// previous-ZIP reader takes it for "no processing time", never decrypts it.
+inline constexpr std::uint32_t kFixedDateField = 0x00210000;
+
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflate = 8;
+
+// The "version made by" of the records this program writes without
+// obfuscation. Only this program writes it with these forms, so a previous
+// ZIP that carries it is one of ours written without obfuscation.
+inline constexpr std::uint16_t kVersionMadeBy = 45;
 
 // Obfuscation's marks: the "version made by" of every record that has one,
 // the end record's disk number, the mask over each central directory
 // header's CRC-32, and the length of the prefix before the first record
 // (by which every offset is lowered) when size-increasing obfuscation is on.
+// The version made by alone is no mark: 0x031E is also what Info-ZIP's zip
+// writes on Unix ("3.0, Unix"). The end record's disk number is: ordinary
+// archives have disk 0.
 inline constexpr std::uint16_t kSpoofedVersionMadeBy = 0x031E;
 inline constexpr std::uint16_t kObfuscatedDiskNumber = 0xFFFF;
 inline constexpr std::uint32_t kObfuscationCrcMask = 0x6B5D13A9;

@@ -24,7 +24,8 @@ class ZipWriter {
   virtual ~ZipWriter() = default;
 
   // The processing time the previous run's ZIP holds for the entry `path`;
-  // none without such an entry or without a previous ZIP.
+  // none without such an entry, when the entry holds no processing time,
+  // or without a previous ZIP.
   virtual std::optional<SystemTime> previous_file_pressle_time(std::string_view path) const = 0;
   // The number of entries of the previous run's ZIP (0 without one).
   virtual std::size_t previous_file_count() const = 0;

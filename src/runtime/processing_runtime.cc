@@ -1,9 +1,8 @@
 #include "src/runtime/processing_runtime.h"
 
-#include <cstring>
+#include <algorithm>
+#include <fstream>
 #include <string>
-
-#include "src/util/internal_error.h"
 
 namespace marrowkit {
 
@@ -13,24 +12,56 @@ std::exception_ptr JoinHandle::join() {
   return state_->exception;
 }
 
-ProcessingRuntime::ProcessingRuntime(std::size_t threads) {
+namespace {
+
+// The number in a one-number file of /proc/sys, if readable.
+std::optional<std::uint64_t> proc_number(const char* path) {
+  std::ifstream file(path);
+  std::uint64_t value = 0;
+  if (file >> value) return value;
+  return std::nullopt;
+}
+
+// How many threads the system can run at once at most: every thread takes
+// a process ID and counts against the kernel's thread limit.
+std::optional<std::uint64_t> system_thread_limit() {
+  std::optional<std::uint64_t> limit;
+  for (const char* path : {"/proc/sys/kernel/threads-max", "/proc/sys/kernel/pid_max"}) {
+    if (const std::optional<std::uint64_t> value = proc_number(path)) limit = std::min(limit.value_or(*value), *value);
+  }
+  return limit;
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<ProcessingRuntime>, RuntimeStartError> ProcessingRuntime::start(std::uint64_t threads,
+                                                                                              std::size_t stack_bytes) {
   if (threads == 0) threads = 1;
+  if (const std::optional<std::uint64_t> limit = system_thread_limit(); limit && threads > *limit) {
+    return std::unexpected(RuntimeStartError{.system_limit = *limit, .started = 0, .cause = std::nullopt});
+  }
+  std::unique_ptr<ProcessingRuntime> runtime(new ProcessingRuntime());
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) internal_error("Could not build the processing runtime");
-  pthread_attr_setstacksize(&attributes, kStackSize);
-  workers_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) {
+  if (const int error = pthread_attr_init(&attributes); error != 0) {
+    return std::unexpected(
+        RuntimeStartError{.system_limit = std::nullopt, .started = 0, .cause = IoError::from_errno(error)});
+  }
+  pthread_attr_setstacksize(&attributes, stack_bytes);
+  for (std::uint64_t i = 0; i < threads; ++i) {
     pthread_t thread;
-    const int error = pthread_create(&thread, &attributes, &ProcessingRuntime::worker_main, this);
+    const int error = pthread_create(&thread, &attributes, &ProcessingRuntime::worker_main, runtime.get());
     if (error != 0) {
       pthread_attr_destroy(&attributes);
-      stop();  // join the workers already started
-      internal_error(std::string("Could not build the processing runtime: ") + std::strerror(error));
+      // Joins the workers already started.
+      runtime.reset();
+      return std::unexpected(
+          RuntimeStartError{.system_limit = std::nullopt, .started = i, .cause = IoError::from_errno(error)});
     }
     pthread_setname_np(thread, std::string(kThreadName).substr(0, 15).c_str());
-    workers_.push_back(thread);
+    runtime->workers_.push_back(thread);
   }
   pthread_attr_destroy(&attributes);
+  return runtime;
 }
 
 ProcessingRuntime::~ProcessingRuntime() {

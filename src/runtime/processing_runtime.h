@@ -3,6 +3,10 @@
 // one queue in the order they were spawned. Work that blocks (file reads,
 // spilled buffer I/O) simply runs in place on the worker.
 //
+// Starting fails, with no worker left running, when the number asked for is
+// more than the system can run at once (its thread and process-ID limits)
+// or when the system refuses one of the threads.
+//
 // Destruction stops the workers after the queued tasks have run and waits
 // until every thread has ended.
 #ifndef MARROWKIT_SRC_RUNTIME_PROCESSING_RUNTIME_H_
@@ -12,12 +16,17 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+#include "src/util/io_error.h"
 
 namespace marrowkit {
 
@@ -41,15 +50,26 @@ class JoinHandle {
   std::shared_ptr<State> state_;
 };
 
+// Why the workers could not be started.
+struct RuntimeStartError {
+  // Set when the number asked for exceeds the system's limit, which is
+  // then this; nothing was started.
+  std::optional<std::uint64_t> system_limit;
+  // How many workers had started before the system refused the next one.
+  std::uint64_t started = 0;
+  // The system's reason for refusing it.
+  std::optional<IoError> cause;
+};
+
 class ProcessingRuntime {
  public:
   static constexpr std::size_t kStackSize = 4 * 1024 * 1024;
   // The workers' name, cut to the 15 bytes a Linux thread name may hold.
   static constexpr const char* kThreadName = "marrowkiter-worker";
 
-  // Starts `threads` workers (at least 1). A thread that cannot be started
-  // is an internal error.
-  explicit ProcessingRuntime(std::size_t threads);
+  // Starts `threads` workers (at least 1) with stacks of `stack_bytes`.
+  static std::expected<std::unique_ptr<ProcessingRuntime>, RuntimeStartError> start(
+      std::uint64_t threads, std::size_t stack_bytes = kStackSize);
   ~ProcessingRuntime();
   ProcessingRuntime(const ProcessingRuntime&) = delete;
   ProcessingRuntime& operator=(const ProcessingRuntime&) = delete;
@@ -62,6 +82,7 @@ class ProcessingRuntime {
     std::function<void()> task;
     std::shared_ptr<JoinHandle::State> state;
   };
+  ProcessingRuntime() = default;
   static void* worker_main(void* self);
   // Stops the workers once the queue is empty and joins them; idempotent.
   void stop();

@@ -50,11 +50,15 @@ std::expected<void, IoError> read_to_end(ByteReader& reader, std::vector<std::ui
 }
 
 std::expected<RegularFile, IoError> open_regular_file(const std::filesystem::path& path) {
+  return open_regular_file_at(AT_FDCWD, path.c_str());
+}
+
+std::expected<RegularFile, IoError> open_regular_file_at(int directory_fd, const char* name) {
   RegularFile file;
-  if (::stat(path.c_str(), &file.metadata) != 0) return std::unexpected(IoError::last_os_error());
+  if (::fstatat(directory_fd, name, &file.metadata, 0) != 0) return std::unexpected(IoError::last_os_error());
   if (!S_ISREG(file.metadata.st_mode)) return std::unexpected(not_a_regular_file(file.metadata.st_mode));
 
-  file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  file.fd = UniqueFd(::openat(directory_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file.fd) return std::unexpected(IoError::last_os_error());
   struct stat opened;
   if (::fstat(file.fd.get(), &opened) != 0) return std::unexpected(IoError::last_os_error());

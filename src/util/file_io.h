@@ -71,6 +71,9 @@ struct RegularFile {
 // that is not a regular one gives an invalid-input error, "The path does
 // not refer to a regular file".
 std::expected<RegularFile, IoError> open_regular_file(const std::filesystem::path& path);
+// The same for `name` relative to the open directory `directory_fd`, so the
+// length of the whole path does not matter.
+std::expected<RegularFile, IoError> open_regular_file_at(int directory_fd, const char* name);
 
 // Whether `error` is open_regular_file's refusal of a file that is not a
 // regular one.

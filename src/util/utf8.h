@@ -1,5 +1,6 @@
-// UTF-8 checks and the lossy conversion used wherever bytes of unknown
-// encoding (file names, arguments) are shown to users.
+// UTF-8 checks, the lossy conversion used wherever bytes of unknown
+// encoding (file names, arguments) are shown to users, and the escaping of
+// control characters in outside text before it reaches a terminal.
 #ifndef MARROWKIT_SRC_UTIL_UTF8_H_
 #define MARROWKIT_SRC_UTIL_UTF8_H_
 
@@ -37,6 +38,15 @@ std::optional<Utf8Error> first_utf8_error(std::string_view bytes);
 
 // `bytes` with every maximal ill-formed subsequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// Outside text (a file name, a value of the options file, a path from the
+// command line) made safe to show on a terminal in one line: every C0
+// control character and DEL becomes \x and two hexadecimal digits ("\x1b",
+// "\x0a"), every C1 control character (U+0080 to U+009F) becomes \u{..}
+// ("\u{9b}"). Nothing else changes, ill-formed bytes included, so such text
+// can neither move the cursor, recolour or retitle the terminal, nor break
+// a log line in two.
+std::string escape_control_characters(std::string_view text);
 
 }  // namespace marrowkit
 

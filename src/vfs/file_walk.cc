@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -12,6 +13,8 @@
 
 namespace marrowkit {
 namespace {
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::string shown(const std::filesystem::path& path) {
   return utf8_lossy(path.native());
@@ -33,13 +36,51 @@ EntryKind kind_of_mode(mode_t mode) {
   return EntryKind::kOther;
 }
 
+FileIdentity identity_of(const struct stat& metadata) {
+  return {.device = metadata.st_dev, .inode = metadata.st_ino};
+}
+
+// The identity of the open directory `fd`.
+std::expected<FileIdentity, IoError> identity_of_fd(int fd) {
+  struct stat metadata;
+  if (::fstat(fd, &metadata) != 0) return std::unexpected(IoError::last_os_error());
+  return identity_of(metadata);
+}
+
+IoError replaced_error() {
+  return IoError::custom(IoErrorKind::kOther, "the directory was replaced during the walk");
+}
+
+// Opens the directory `name` in `directory_fd` and checks that it is still
+// the one of `expected`.
+std::expected<UniqueFd, IoError> open_known_directory(int directory_fd, const char* name, FileIdentity expected) {
+  UniqueFd fd(::openat(directory_fd, name, kDirectoryFlags));
+  if (!fd) return std::unexpected(IoError::last_os_error());
+  const auto identity = identity_of_fd(fd.get());
+  if (!identity) return std::unexpected(identity.error());
+  if (*identity != expected) return std::unexpected(replaced_error());
+  return fd;
+}
+
 }  // namespace
 
-FileIterator::FileIterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files)
-    : pack_directory_(std::move(pack_directory)), ignore_system_and_hidden_files_(ignore_system_and_hidden_files) {}
+FileIterator::FileIterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files,
+                           WalkExclusions exclusions)
+    : pack_directory_(std::move(pack_directory)),
+      ignore_system_and_hidden_files_(ignore_system_and_hidden_files),
+      exclusions_(std::move(exclusions)) {}
 FileIterator::FileIterator(FileIterator&&) noexcept = default;
 FileIterator& FileIterator::operator=(FileIterator&&) noexcept = default;
 FileIterator::~FileIterator() = default;
+
+std::filesystem::path FileIterator::full_path(std::string_view relative) const {
+  if (relative.empty()) return pack_directory_;
+  return pack_directory_ / relative;
+}
+
+std::string_view FileIterator::name_of(const Listing& listing) const {
+  return std::string_view(relative_).substr(listing.name_start, listing.name_end - listing.name_start);
+}
 
 void FileIterator::close_handle(Listing& listing) {
   if (!listing.handle) return;
@@ -48,17 +89,16 @@ void FileIterator::close_handle(Listing& listing) {
 }
 
 std::optional<std::expected<FileIterator::ListedEntry, IoError>> FileIterator::next_listed(Listing& listing) {
-  if (listing.handle) {
+  if (DIR* listed_dir = listing.handle && !listing.listed_to_end ? listing.handle->listing() : nullptr) {
     for (;;) {
       errno = 0;
-      const dirent* listed = ::readdir(listing.handle.get());
+      const dirent* listed = ::readdir(listed_dir);
       if (listed == nullptr) {
-        const int error = errno;
-        close_handle(listing);
-        if (error != 0) return std::unexpected(IoError::from_errno(error));
+        listing.listed_to_end = true;
+        if (errno != 0) return std::unexpected(IoError::last_os_error());
         return std::nullopt;
       }
-      if (!is_dot_or_dot_dot(listed->d_name)) return ListedEntry{listed->d_name, listed->d_type};
+      if (!is_dot_or_dot_dot(listed->d_name)) return ListedEntry{listed->d_name, listed->d_type, listed->d_ino};
     }
   }
   if (!listing.read_ahead.empty()) {
@@ -74,10 +114,11 @@ std::optional<std::expected<FileIterator::ListedEntry, IoError>> FileIterator::n
   return std::nullopt;
 }
 
-void FileIterator::read_ahead_oldest() {
+void FileIterator::make_room() {
+  if (open_handles_ < kMaxOpenDirectories) return;
   for (Listing& listing : stack_) {
     if (!listing.handle) continue;
-    while (listing.handle) {
+    while (!listing.listed_to_end) {
       auto listed = next_listed(listing);
       if (!listed) break;
       if (listed->has_value()) {
@@ -86,34 +127,96 @@ void FileIterator::read_ahead_oldest() {
         listing.read_ahead_error = std::move(listed->error());
       }
     }
+    close_handle(listing);
     return;
   }
 }
 
-std::optional<WalkItem> FileIterator::enter(std::filesystem::path path, std::string relative_part) {
-  if (open_handles_ >= kMaxOpenDirectories) read_ahead_oldest();
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return std::unexpected(path_error(path, IoError::last_os_error()));
-  struct stat metadata;
-  if (::fstat(fd.get(), &metadata) != 0) return std::unexpected(path_error(path, IoError::last_os_error()));
+std::optional<WalkItem> FileIterator::enter(const std::string& name) {
+  make_room();
+  const bool is_pack_directory = stack_.empty();
+  const std::size_t parent_end = relative_.size();
+  if (!is_pack_directory) relative_.append(parent_end == 0 ? "" : "/").append(name);
+  // Back to the parent's path whatever happens but a success.
+  const auto failed = [&](IoError error) -> std::optional<WalkItem> {
+    relative_.resize(parent_end);
+    return std::unexpected(std::move(error));
+  };
+  UniqueFd fd(is_pack_directory ? ::open(pack_directory_.c_str(), kDirectoryFlags)
+                                : ::openat(stack_.back().handle->fd(), name.c_str(), kDirectoryFlags));
+  if (!fd) return failed(path_error(full_path(relative_), IoError::last_os_error()));
+  const auto identity = identity_of_fd(fd.get());
+  if (!identity) return failed(path_error(full_path(relative_), identity.error()));
   for (const Listing& ancestor : stack_) {
-    if (ancestor.device == metadata.st_dev && ancestor.inode == metadata.st_ino) {
-      return std::unexpected(
-          IoError::custom(IoErrorKind::kOther,
-                          "File system loop found: " + shown(path) + " points to an ancestor " + shown(ancestor.path)));
+    if (ancestor.identity == *identity) {
+      return failed(IoError::custom(
+          IoErrorKind::kOther, "File system loop found: " + shown(full_path(relative_)) + " points to an ancestor " +
+                                   shown(full_path(std::string_view(relative_).substr(0, ancestor.name_end)))));
     }
   }
-  DIR* handle = ::fdopendir(fd.get());
-  if (handle == nullptr) return std::unexpected(path_error(path, IoError::last_os_error()));
+  DIR* listed_dir = ::fdopendir(fd.get());
+  if (listed_dir == nullptr) return failed(path_error(full_path(relative_), IoError::last_os_error()));
   fd.release();
+
   Listing& listing = stack_.emplace_back();
-  listing.path = std::move(path);
-  listing.relative_part = std::move(relative_part);
-  listing.device = metadata.st_dev;
-  listing.inode = metadata.st_ino;
-  listing.handle.reset(handle);
+  listing.name_start = is_pack_directory || parent_end == 0 ? parent_end : parent_end + 1;
+  listing.name_end = relative_.size();
+  listing.identity = *identity;
+  listing.temporary_files_here = std::ranges::find(exclusions_.temporary_file_directories, *identity) !=
+                                 exclusions_.temporary_file_directories.end();
+  listing.handle = std::make_shared<DirectoryHandle>(listed_dir);
   ++open_handles_;
   return std::nullopt;
+}
+
+std::optional<WalkItem> FileIterator::reopen(const std::shared_ptr<DirectoryHandle>& left, std::size_t levels_up) {
+  make_room();
+  const std::size_t current = stack_.size() - 1;
+  Listing& listing = stack_[current];
+  const auto failed = [&](const IoError& cause) -> std::optional<WalkItem> {
+    // Nothing more of this directory can be looked at.
+    listing.read_ahead.clear();
+    return std::unexpected(path_error(full_path(relative_), cause));
+  };
+  const auto reopened = [&](UniqueFd fd) -> std::optional<WalkItem> {
+    listing.handle = std::make_shared<DirectoryHandle>(std::move(fd));
+    ++open_handles_;
+    return std::nullopt;
+  };
+  // The common case: up through ".." from the directory just left, unless
+  // that was reached through a link.
+  if (left) {
+    UniqueFd up;
+    for (std::size_t step = 0; step < levels_up; ++step) {
+      up = UniqueFd(::openat(step == 0 ? left->fd() : up.get(), "..", kDirectoryFlags));
+      if (!up) break;
+    }
+    if (up) {
+      if (const auto identity = identity_of_fd(up.get()); identity && *identity == listing.identity) {
+        return reopened(std::move(up));
+      }
+    }
+  }
+  // Name by name from the nearest ancestor still open, or from the pack
+  // directory's own path.
+  std::size_t from = current;
+  while (from > 0 && !stack_[from - 1].handle) --from;
+  UniqueFd fd;
+  if (from == 0) {
+    fd = UniqueFd(::open(pack_directory_.c_str(), kDirectoryFlags));
+    if (!fd) return failed(IoError::last_os_error());
+    const auto identity = identity_of_fd(fd.get());
+    if (!identity) return failed(identity.error());
+    if (*identity != stack_[0].identity) return failed(replaced_error());
+    from = 1;
+  }
+  for (std::size_t level = from; level <= current; ++level) {
+    const int base = fd ? fd.get() : stack_[level - 1].handle->fd();
+    auto opened = open_known_directory(base, std::string(name_of(stack_[level])).c_str(), stack_[level].identity);
+    if (!opened) return failed(opened.error());
+    fd = std::move(*opened);
+  }
+  return reopened(std::move(fd));
 }
 
 std::optional<WalkItem> FileIterator::next() {
@@ -125,46 +228,84 @@ std::optional<WalkItem> FileIterator::next() {
     }
     // A pack directory that is a file has no entries below it.
     if (!S_ISDIR(metadata.st_mode)) return std::nullopt;
-    if (auto failed = enter(pack_directory_, std::string())) return failed;
+    if (auto failed = enter(std::string())) return failed;
   }
 
+  // The deepest directory left since the last entry looked at, and how
+  // many levels above it the current directory lies.
+  std::shared_ptr<DirectoryHandle> left;
+  std::size_t levels_up = 0;
   while (!stack_.empty()) {
     Listing& current = stack_.back();
+    if (!current.handle && !current.read_ahead.empty()) {
+      if (auto failed = reopen(left, levels_up)) return failed;
+    }
     auto listed = next_listed(current);
     if (!listed) {
-      close_handle(current);
+      if (current.handle) {
+        left = current.handle;
+        levels_up = 0;
+        close_handle(current);
+      }
+      if (left) ++levels_up;
+      relative_.resize(current.name_start == 0 ? 0 : current.name_start - 1);
       stack_.pop_back();
       continue;
     }
-    if (!listed->has_value()) return std::unexpected(path_error(current.path, listed->error()));
+    left.reset();
+    if (!listed->has_value()) return std::unexpected(path_error(full_path(relative_), listed->error()));
     const ListedEntry& entry = **listed;
+    const int directory_fd = current.handle->fd();
 
-    std::filesystem::path path = current.path / entry.name;
-    std::string relative_part = current.relative_part.empty() ? entry.name : current.relative_part + "/" + entry.name;
     const std::string name = is_valid_utf8(entry.name) ? entry.name : utf8_lossy(entry.name);
     // A hidden name is left out whatever the entry is, so its type is not
     // even looked up (a dangling hidden link is no error).
     if (ignore_system_and_hidden_files_ && name.starts_with('.')) continue;
+    // The run's temporary files come and go: not even their type is asked.
+    if (current.temporary_files_here && exclusions_.is_temporary_file_name &&
+        exclusions_.is_temporary_file_name(entry.name)) {
+      continue;
+    }
+    std::string relative_part = relative_.empty() ? entry.name : relative_ + "/" + entry.name;
 
     EntryKind kind = EntryKind::kOther;
+    std::optional<FileIdentity> identity;
     if (entry.type == DT_DIR) {
       kind = EntryKind::kDirectory;
     } else if (entry.type == DT_REG) {
       kind = EntryKind::kRegularFile;
     } else if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
       struct stat metadata;  // of the link's target
-      if (::stat(path.c_str(), &metadata) != 0) return std::unexpected(path_error(path, IoError::last_os_error()));
+      if (::fstatat(directory_fd, entry.name.c_str(), &metadata, 0) != 0) {
+        return std::unexpected(path_error(full_path(relative_part), IoError::last_os_error()));
+      }
       kind = kind_of_mode(metadata.st_mode);
+      identity = identity_of(metadata);
     }
     if (ignore_system_and_hidden_files_ && is_system_or_hidden_file(name, kind == EntryKind::kRegularFile)) continue;
 
     if (kind == EntryKind::kDirectory) {
-      if (auto failed = enter(std::move(path), std::move(relative_part))) return failed;
+      if (auto failed = enter(entry.name)) return failed;
       continue;
+    }
+    if (kind == EntryKind::kRegularFile && exclusions_.output_file) {
+      // The listing's inode number picks the candidates; the file's own
+      // metadata decides.
+      if (!identity && entry.inode == exclusions_.output_file->inode) {
+        struct stat metadata;
+        if (::fstatat(directory_fd, entry.name.c_str(), &metadata, 0) == 0) identity = identity_of(metadata);
+      }
+      if (identity == exclusions_.output_file) {
+        output_file_paths_.push_back(std::move(relative_part));
+        continue;
+      }
     }
     auto relative_path = RelativePath::create(relative_part);
     if (!relative_path) return std::unexpected(IoError::custom(IoErrorKind::kOther, relative_path.error().text()));
-    return PackFileEntry{std::move(*relative_path), std::move(path)};
+    return PackFileEntry{.relative_path = std::move(*relative_path),
+                         .file_path = full_path(relative_part),
+                         .directory = current.handle,
+                         .name = entry.name};
   }
   return std::nullopt;
 }

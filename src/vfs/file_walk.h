@@ -10,11 +10,21 @@
 // no RelativePath) takes the place of one item and the walk goes on.
 //
 // With the system-file filter on, every entry is tested with
-// is_system_or_hidden_file; a rejected directory is not entered.
+// is_system_or_hidden_file; a rejected directory is not entered. The run's
+// own files are always left out (see WalkExclusions).
+//
+// Every directory is opened relative to its parent and every entry is
+// looked at relative to its directory, so only the RelativePath rule bounds
+// the depth and the length of the paths walked; the walk keeps each
+// directory's name once, so its memory grows linearly with the depth.
 //
 // At most kMaxOpenDirectories directory handles are open at once: before
 // one more is opened, the rest of the oldest open directory is read into
-// memory and its handle closed.
+// memory and its handle closed. A directory whose handle was closed is
+// opened again when the walk comes back to entries of it: through ".." of
+// the directory just left when that is the same directory, else name by
+// name from its nearest open ancestor; each time the device and inode must
+// be those the walk saw first.
 #ifndef MARROWKIT_SRC_VFS_FILE_WALK_H_
 #define MARROWKIT_SRC_VFS_FILE_WALK_H_
 
@@ -25,12 +35,15 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/util/io_error.h"
+#include "src/vfs/directory_handle.h"
 #include "src/vfs/pack_file_entry.h"
 
 namespace marrowkit {
@@ -38,12 +51,33 @@ namespace marrowkit {
 // One walked file, or the error that takes its place.
 using WalkItem = std::expected<PackFileEntry, IoError>;
 
+// A file or directory as the system tells them apart.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The run's own files, which are never pack files: they are left out
+// whatever the filter says.
+struct WalkExclusions {
+  // The output file, when it exists.
+  std::optional<FileIdentity> output_file;
+  // The directories where the run's temporary files may lie (the output's
+  // directory, the temporary directory) ...
+  std::vector<FileIdentity> temporary_file_directories;
+  // ... and the names those files have there.
+  std::function<bool(std::string_view name)> is_temporary_file_name;
+};
+
 class FileIterator {
  public:
   static constexpr std::size_t kMaxOpenDirectories = 10;
 
   // Does no I/O.
-  FileIterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files);
+  FileIterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files,
+               WalkExclusions exclusions = {});
   FileIterator(FileIterator&&) noexcept;
   FileIterator& operator=(FileIterator&&) noexcept;
   ~FileIterator();
@@ -51,42 +85,63 @@ class FileIterator {
   // The next item, or nullopt once the tree is exhausted.
   std::optional<WalkItem> next();
 
+  // The relative paths under which the walk has met the output file (and
+  // left it out) so far, in walk order.
+  const std::vector<std::string>& output_file_paths() const {
+    return output_file_paths_;
+  }
+
  private:
-  // A directory entry as listed: its name and the listing's type hint.
+  // A directory entry as listed: its name, the listing's type hint and its
+  // inode number.
   struct ListedEntry {
     std::string name;
     unsigned char type = DT_UNKNOWN;
-  };
-  struct DirCloser {
-    void operator()(DIR* dir) const {
-      ::closedir(dir);
-    }
+    ino_t inode = 0;
   };
   // One directory on the way from the pack directory to the current entry.
   struct Listing {
-    std::filesystem::path path;  // as the walk formed it
-    std::string relative_part;   // "" for the pack directory
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::unique_ptr<DIR, DirCloser> handle;  // null once read ahead
+    // Its name is relative_[name_start, name_end); the pack directory has
+    // none. relative_[0, name_end) is its relative path.
+    std::size_t name_start = 0;
+    std::size_t name_end = 0;
+    FileIdentity identity;
+    bool temporary_files_here = false;
+    // Null while closed. A handle opened again has no listing: what was
+    // left to list was read ahead.
+    std::shared_ptr<DirectoryHandle> handle;
+    bool listed_to_end = false;
     std::deque<ListedEntry> read_ahead;
     std::optional<IoError> read_ahead_error;  // after the read-ahead entries
   };
-  // Opens `path` as a directory below the current one (the pack directory
+
+  // Opens the directory `name` of the current directory (the pack directory
   // when the stack is empty); an error item when that fails or loops.
-  std::optional<WalkItem> enter(std::filesystem::path path, std::string relative_part);
+  std::optional<WalkItem> enter(const std::string& name);
+  // Gives the current directory, whose handle was closed, a handle again
+  // before its read-ahead entries are looked at; `left`, if any, is the
+  // handle of a directory just left, `levels_up` levels below it. An error
+  // item when that fails.
+  std::optional<WalkItem> reopen(const std::shared_ptr<DirectoryHandle>& left, std::size_t levels_up);
   // The directory's next entry ("." and ".." left out), its listing
   // error, or nullopt at its end.
   std::optional<std::expected<ListedEntry, IoError>> next_listed(Listing& listing);
   void close_handle(Listing& listing);
-  // Reads the rest of the oldest open directory into memory and closes it.
-  void read_ahead_oldest();
+  // Makes room for one more handle: reads the rest of the oldest open
+  // directory into memory and closes it.
+  void make_room();
+  std::filesystem::path full_path(std::string_view relative) const;
+  std::string_view name_of(const Listing& listing) const;
 
   std::filesystem::path pack_directory_;
   bool ignore_system_and_hidden_files_;
+  WalkExclusions exclusions_;
   bool started_ = false;
   std::vector<Listing> stack_;
+  // The relative path of the current directory.
+  std::string relative_;
   std::size_t open_handles_ = 0;
+  std::vector<std::string> output_file_paths_;
 };
 
 }  // namespace marrowkit

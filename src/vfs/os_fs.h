@@ -38,16 +38,15 @@ struct OpenedFile {
 class OsFilesystem {
  public:
   // The walk of `pack_directory`; creating it does no I/O.
-  FileIterator file_iterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files) const {
-    return FileIterator(std::move(pack_directory), ignore_system_and_hidden_files);
+  FileIterator file_iterator(std::filesystem::path pack_directory, bool ignore_system_and_hidden_files,
+                             WalkExclusions exclusions = {}) const {
+    return FileIterator(std::move(pack_directory), ignore_system_and_hidden_files, std::move(exclusions));
   }
   // Opens `path` for reading. Never waits on the file: the metadata query
   // and the open run on the calling thread and a FIFO never blocks.
   std::expected<OpenedFile, IoError> open(const std::filesystem::path& path) const;
-  // The same for a walked file, on its full path.
-  std::expected<OpenedFile, IoError> open_with_metadata(const PackFileEntry& entry) const {
-    return open(entry.file_path);
-  }
+  // The same for a walked file, relative to the directory it was found in.
+  std::expected<OpenedFile, IoError> open_with_metadata(const PackFileEntry& entry) const;
 };
 
 }  // namespace marrowkit

@@ -1,15 +1,15 @@
 // Throughput of Sablewren over real Ogg Vorbis files: the folder named by
-// MARROWKIT_SOUNDS_CORPUS (every *.ogg and *.oga below it), or, without it,
+// MARROWKIT_SOUND_CORPUS (every *.ogg and *.oga below it), or, without it,
 // a few seconds of sound encoded by oggenc. Bytes per second count the
 // input files. BM_OptimizeOggVorbis is the whole call (both passes over the
 // pages, the packets and the new pages); BM_OptimizePackets the Vorbis
 // optimizer alone, over packets read beforehand.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 #include "testing/sounds.h"
 #include "vorbis_optimizer/sablewren.h"
@@ -20,12 +20,9 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> corpus() {
   std::vector<std::vector<std::uint8_t>> files;
-  if (const char* root = std::getenv("MARROWKIT_SOUNDS_CORPUS"); root != nullptr && *root != '\0') {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      const auto extension = entry.path().extension();
-      if (entry.is_regular_file() && (extension == ".ogg" || extension == ".oga")) {
-        files.push_back(marrowkit::testing::read_file(entry.path()));
-      }
+  if (const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUND_CORPUS")) {
+    for (const std::filesystem::path& path : marrowkit::testing::corpus_files(*root, {".ogg", ".oga"})) {
+      files.push_back(marrowkit::testing::read_file(path));
     }
   }
   if (files.empty()) files.push_back(marrowkit::testing::encode_with_oggenc({2, 44100, 5.0, 0.2, 1}, "-q 4"));

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/log_capture.h"
 #include "testing/sounds.h"
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
 #include "vorbis_optimizer/src/vorbis/setup_header_parse.h"
-#include "vorbis_optimizer/tests/log_capture.h"
 #include "vorbis_optimizer/tests/setup_builder.h"
 #include "vorbis_optimizer/tests/vorbis_reference.h"
 
@@ -41,7 +41,8 @@ TEST_P(OggencRoundTrip, DecodesToTheSameSamples) {
   const auto streams = read_ogg_packets(file);
   ASSERT_EQ(streams.size(), 1u);
   const auto& packets = streams[0].packets;
-  testing::LogCapture log(marrowkit::logging::Level::kTrace, "sablewren::vorbis::optimizer::audio_packet_common");
+  marrowkit::testing::LogCapture log(marrowkit::logging::Level::kTrace,
+                                     "sablewren::vorbis::optimizer::audio_packet_common");
   const auto optimized = optimize_packets(packets);
   const std::size_t kept_short = log.count("Keeping audio packet that ends before its last field");
   EXPECT_EQ(kept_short > 0, c.packets_end_early) << kept_short;
@@ -87,7 +88,7 @@ class CraftedStream : public ::testing::Test {
   std::vector<std::string> entries_read(const Bytes& setup_packet, const Bytes& audio) {
     auto setup = parse_setup_header(setup_packet, testing::identification(1));
     EXPECT_TRUE(setup.has_value());
-    testing::LogCapture log(marrowkit::logging::Level::kTrace, "sablewren::vorbis::codebook");
+    marrowkit::testing::LogCapture log(marrowkit::logging::Level::kTrace, "sablewren::vorbis::codebook");
     AudioPacketScratch scratch;
     EXPECT_TRUE(analyze_audio_packet(audio, testing::identification(1), *setup, scratch).has_value());
     std::vector<std::string> entries;
@@ -111,7 +112,8 @@ class CraftedStream : public ::testing::Test {
 };
 
 TEST_F(CraftedStream, KeptAndDiscardedPackets) {
-  testing::LogCapture log(marrowkit::logging::Level::kTrace, "sablewren::vorbis::optimizer::audio_packet_common");
+  marrowkit::testing::LogCapture log(marrowkit::logging::Level::kTrace,
+                                     "sablewren::vorbis::optimizer::audio_packet_common");
   const Bytes full = packet(std::vector<std::uint32_t>(33, 1));
   const Bytes silent = testing::bits([](BitWriter& w) { w.write(0, 2); });
   const auto result = optimize({full, {}, silent, Bytes(full.begin(), full.begin() + 4)});
@@ -180,7 +182,8 @@ TEST_F(CraftedStream, ModesAndWindows) {
       w.write(0, 8);
     }
   };
-  testing::LogCapture log(marrowkit::logging::Level::kTrace, "sablewren::vorbis::optimizer::audio_packet_common");
+  marrowkit::testing::LogCapture log(marrowkit::logging::Level::kTrace,
+                                     "sablewren::vorbis::optimizer::audio_packet_common");
   result = optimize({Bytes{0x7E}});
   ASSERT_TRUE(result.has_value()) << result.error().text();
   EXPECT_EQ(result->discarded, 1u);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vorbis_optimizer/tests/log_capture.h"
+#include "testing/log_capture.h"
 #include "vorbis_optimizer/tests/setup_builder.h"
 
 namespace sablewren {
@@ -116,7 +116,7 @@ TEST(CommentHeader, EndingEarlyKeepsWhatWasComplete) {
   const Bytes full = comment_packet("vendor", {"A=1", "B=2"});
   const VorbisHeaderSettings keep{};
   {
-    testing::LogCapture log(marrowkit::logging::Level::kWarn);
+    marrowkit::testing::LogCapture log(marrowkit::logging::Level::kWarn, "sablewren");
     const Bytes cut(full.begin(), full.end() - 3);  // Inside the second comment.
     EXPECT_EQ(copied(cut, keep), comment_packet("vendor", {"A=1"}));
     EXPECT_EQ(log.count("End of Vorbis packet while decoding the comment header. The comment header is likely corrupt, "

@@ -1,5 +1,5 @@
 // optimize_ogg_vorbis over a folder of real Ogg Vorbis files, named by the
-// environment variable MARROWKIT_SOUNDS_CORPUS (skipped without it): for
+// environment variable MARROWKIT_SOUND_CORPUS (skipped without it): for
 // every *.ogg and *.oga file below it, `oggdec -R` makes the same bytes of
 // the input and of the output, `ogginfo` finds nothing to warn about in
 // the output, and the output's pages are laid out as the remuxer promises.
@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "testing/command.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "vorbis_optimizer/sablewren.h"
@@ -42,18 +42,15 @@ std::string decoded(const std::filesystem::path& path) {
 }
 
 TEST(OptimizeOggVorbisCorpus, OutputDecodesToTheSameBytesWithTheRightPages) {
-  const char* root = std::getenv("MARROWKIT_SOUNDS_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_SOUNDS_CORPUS is not set";
+  const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUND_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
   marrowkit::testing::TempDir dir;
   const auto output_path = dir.path() / "out.ogg";
   const auto stripped_path = dir.path() / "stripped.ogg";
   std::map<std::string, Sizes> by_package;
   Sizes total;
   double seconds = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const auto extension = entry.path().extension();
-    if (!entry.is_regular_file() || (extension != ".ogg" && extension != ".oga")) continue;
-    const auto& path = entry.path();
+  for (const std::filesystem::path& path : marrowkit::testing::corpus_files(*root, {".ogg", ".oga"})) {
     const auto input = read_file(path);
     const auto start = std::chrono::steady_clock::now();
     const auto output = optimize_ogg_vorbis(input, false);
@@ -72,7 +69,7 @@ TEST(OptimizeOggVorbisCorpus, OutputDecodesToTheSameBytesWithTheRightPages) {
     const auto stripped = run_command("vorbiscomment -w -c /dev/null " + shell_quote(path.string()) + " " +
                                       shell_quote(stripped_path.string()) + " 2>&1");
     EXPECT_EQ(stripped.exit_status, 0) << path << ": " << stripped.output;
-    const auto package = std::filesystem::relative(path, root).begin()->string();
+    const auto package = std::filesystem::relative(path, *root).begin()->string();
     for (Sizes* sizes : {&by_package[package], &total}) {
       ++sizes->files;
       sizes->input += input.size();

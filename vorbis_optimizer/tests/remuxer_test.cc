@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/log_capture.h"
 #include "testing/sounds.h"
 #include "vorbis_optimizer/sablewren.h"
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
@@ -12,7 +13,6 @@
 #include "vorbis_optimizer/src/ogg/page_writer.h"
 #include "vorbis_optimizer/src/remuxer/ogg_to_ogg.h"
 #include "vorbis_optimizer/src/remuxer/stream_serials.h"
-#include "vorbis_optimizer/tests/log_capture.h"
 #include "vorbis_optimizer/tests/ogg_layout.h"
 #include "vorbis_optimizer/tests/setup_builder.h"
 
@@ -103,7 +103,7 @@ TEST(Remuxer, Errors) {
     writer.write_packet(77, Bytes(40, 0xFC), 960, PageEnd::kStream);
   }
   {
-    testing::LogCapture log(marrowkit::logging::Level::kInfo, "sablewren::remuxer");
+    marrowkit::testing::LogCapture log(marrowkit::logging::Level::kInfo, "sablewren::remuxer");
     EXPECT_EQ(remux_error(opus), "No Vorbis bitstream found. Is this Ogg Vorbis data?");
     EXPECT_EQ(log.count("Ignoring non-Vorbis logical bitstream with serial 77"), 1u);
   }
@@ -262,7 +262,7 @@ TEST(Remuxer, SerialNumbers) {
   EXPECT_EQ(serials.serial(2), 62u);
   EXPECT_EQ(make_stream_serials(7, false, fixed).serial(3), 10u);
 
-  testing::LogCapture log(marrowkit::logging::Level::kWarn, "sablewren::remuxer");
+  marrowkit::testing::LogCapture log(marrowkit::logging::Level::kWarn, "sablewren::remuxer");
   serials = make_stream_serials(0, true, [](std::span<std::uint8_t>) { return false; });
   EXPECT_EQ(serials.step % 2, 1u);
   EXPECT_LE(serials.step, 31u);

@@ -1,5 +1,5 @@
 // The optimizer over a folder of real Ogg Vorbis files, named by the
-// environment variable MARROWKIT_SOUNDS_CORPUS (skipped without it): for
+// environment variable MARROWKIT_SOUND_CORPUS (skipped without it): for
 // every *.ogg and *.oga file below it, each Vorbis stream, optimized,
 // decodes with libvorbis to exactly the samples of the input, and its
 // audio packets do not grow. Every tenth file is also re-encoded by oggenc
@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "testing/command.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "vorbis_optimizer/src/vorbis/header_packets.h"
@@ -84,18 +84,16 @@ void print(const char* what, const Totals& t) {
 }
 
 TEST(VorbisOptimizerCorpus, RewrittenPacketsDecodeToTheSameSamples) {
-  const char* root = std::getenv("MARROWKIT_SOUNDS_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_SOUNDS_CORPUS is not set";
+  const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUND_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
   Totals real;
   Totals managed;
   std::size_t seen = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const auto extension = entry.path().extension();
-    if (!entry.is_regular_file() || (extension != ".ogg" && extension != ".oga")) continue;
-    check_file(entry.path(), marrowkit::testing::read_file(entry.path()), real);
+  for (const std::filesystem::path& path : marrowkit::testing::corpus_files(*root, {".ogg", ".oga"})) {
+    check_file(path, marrowkit::testing::read_file(path), real);
     if (seen++ % 10 == 0) {
-      const auto file = reencode_managed(entry.path());
-      if (!file.empty()) check_file(entry.path().string() + " (re-encoded)", file, managed);
+      const auto file = reencode_managed(path);
+      if (!file.empty()) check_file(path.string() + " (re-encoded)", file, managed);
     }
     if (::testing::Test::HasFatalFailure()) return;
   }

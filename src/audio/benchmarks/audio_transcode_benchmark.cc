@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <random>
@@ -18,6 +17,7 @@
 
 #include "src/audio/audio_signal_processor.h"
 #include "testing/command.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 #include "testing/sounds.h"
 #include "testing/temp_dir.h"
@@ -112,12 +112,11 @@ std::uint32_t le(const std::vector<std::uint8_t>& bytes, std::size_t at, int cou
 const std::vector<CorpusWav>& corpus_wavs() {
   static const std::vector<CorpusWav> wavs = [] {
     std::vector<CorpusWav> found;
-    const char* root = std::getenv("MARROWKIT_SOUND_CORPUS");
-    if (root == nullptr || *root == '\0') return found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(
-             root, std::filesystem::directory_options::follow_directory_symlink)) {
-      if (!entry.is_regular_file() || entry.path().extension() != ".wav") continue;
-      auto bytes = files::read_file(entry.path());
+    const auto root = files::corpus_root("MARROWKIT_SOUND_CORPUS");
+    if (!root) return found;
+    for (const std::filesystem::path& path :
+         files::corpus_files(*root, {".wav"}, std::filesystem::directory_options::follow_directory_symlink)) {
+      auto bytes = files::read_file(path);
       // Plain 44-byte PCM headers only: enough to know the format.
       if (bytes.size() < 44 || le(bytes, 20, 2) != 1) continue;
       const std::uint32_t channels = le(bytes, 22, 2);
@@ -125,7 +124,7 @@ const std::vector<CorpusWav>& corpus_wavs() {
       const std::uint32_t byte_rate = le(bytes, 28, 4);
       if (channels == 0 || channels > 2 || byte_rate == 0) continue;
       const double seconds = static_cast<double>(le(bytes, 40, 4)) / byte_rate;
-      found.push_back({entry.path(), std::move(bytes), channels, rate, seconds});
+      found.push_back({path, std::move(bytes), channels, rate, seconds});
     }
     return found;
   }();

@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "src/audio/audio_signal_processor.h"
 #include "src/audio/tests/test_signals.h"
 #include "testing/command.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 
@@ -35,8 +37,8 @@ double duration_of(const fs::path& file) {
 }
 
 TEST(AudioCorpus, EveryFileTranscodesToItsDuration) {
-  const char* root = std::getenv("MARROWKIT_SOUND_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_SOUND_CORPUS is not set";
+  const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUND_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
 
   const marrowkit::testing::TempDir scratch;
   std::size_t files = 0;
@@ -45,14 +47,13 @@ TEST(AudioCorpus, EveryFileTranscodesToItsDuration) {
   double largest_difference = 0.0;
   std::uintmax_t input_bytes = 0;
   std::uintmax_t output_bytes = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
-    const auto extension = entry.path().extension();
-    if (!entry.is_regular_file() || (extension != ".ogg" && extension != ".oga" && extension != ".wav")) continue;
-    SCOPED_TRACE(entry.path().string());
-    const auto input = marrowkit::testing::read_file(entry.path());
+  for (const fs::path& path : marrowkit::testing::corpus_files(*root, {".ogg", ".oga", ".wav"},
+                                                               fs::directory_options::follow_directory_symlink)) {
+    SCOPED_TRACE(path.string());
+    const auto input = marrowkit::testing::read_file(path);
 
     const auto start = std::chrono::steady_clock::now();
-    auto signal = process_audio_signal(input, extension != ".wav", {});
+    auto signal = process_audio_signal(input, path.extension() != ".wav", {});
     ASSERT_TRUE(signal.has_value()) << signal.error().text();
     auto ogg = signal->encoder.finish();
     ASSERT_TRUE(ogg.has_value()) << ogg.error().text();
@@ -65,7 +66,7 @@ TEST(AudioCorpus, EveryFileTranscodesToItsDuration) {
         run_command("oggdec --quiet -o " + shell_quote(decoded.string()) + " " + shell_quote(encoded.string()));
     ASSERT_EQ(oggdec.exit_status, 0);
 
-    const double expected = duration_of(entry.path());
+    const double expected = duration_of(path);
     const double got = duration_of(decoded);
     // The resampler's last transform and the zero padding of the last chunk
     // cost at most a few milliseconds.
@@ -83,13 +84,13 @@ TEST(AudioCorpus, EveryFileTranscodesToItsDuration) {
 }
 
 TEST(AudioCorpus, StereoAt96KilohertzKeepsItsFullDuration) {
-  const char* root = std::getenv("MARROWKIT_SOUND_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_SOUND_CORPUS is not set";
-  fs::path shutter;
-  for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
-    if (entry.path().filename() == "camera-shutter.oga") shutter = entry.path();
-  }
-  if (shutter.empty()) GTEST_SKIP() << "no camera-shutter.oga in the corpus";
+  const auto root = marrowkit::testing::corpus_root("MARROWKIT_SOUND_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
+  const std::vector<fs::path> found = marrowkit::testing::corpus_files(
+      *root, [](const fs::path& path) { return path.filename() == "camera-shutter.oga"; },
+      fs::directory_options::follow_directory_symlink);
+  if (found.empty()) GTEST_SKIP() << "no camera-shutter.oga in the corpus";
+  const fs::path& shutter = found.back();
 
   const auto input = marrowkit::testing::read_file(shutter);
   auto signal = process_audio_signal(input, true, {});

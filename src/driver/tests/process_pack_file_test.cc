@@ -65,7 +65,7 @@ class ProcessPackFileTest : public ::testing::Test {
                     bool recompress = false) {
     PressleOptions options;
     options.global_options.recompress_compressed_files = recompress;
-    const PackFileEntry entry{*RelativePath::create(relative), dir_.path() / relative};
+    const PackFileEntry entry{*RelativePath::create(relative), dir_.path() / relative, nullptr, {}};
     std::atomic<bool> flag{false};
     auto [sender, receiver] = StatusChannel::make(kStatusChannelCapacity);
     std::optional<StatusSender> status_sender(std::move(sender));

@@ -546,5 +546,110 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
   }
 }
 
+TEST(RunDriver, AThreadsValueTheSystemCannotStartIsAProcessingError) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+  options.global_options.threads = std::uint64_t{1} << 62;
+  const auto outcome = run_collecting(std::move(options));
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kProcessingRuntime);
+  const std::string& text = outcome.result.error().text();
+  EXPECT_TRUE(
+      text.starts_with("Could not start the processing threads: the `threads` option asks for "
+                       "4611686018427387904 worker threads, more than the "))
+      << text;
+  EXPECT_TRUE(text.ends_with(" threads this system can run at once. Choose a lower value")) << text;
+  EXPECT_TRUE(outcome.notifications.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.zip"));
+}
+
+// A temporary directory that cannot take files fails the run once, naming
+// it, before any file is processed (and could fail on it).
+TEST(RunDriver, AnUnusableTemporaryDirectoryIsReportedOnceByName) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  const std::string not_a_directory = dir.write("file").string();
+  const char* previous = std::getenv("TMPDIR");
+  const std::optional<std::string> restore = previous ? std::optional<std::string>(previous) : std::nullopt;
+  struct Case {
+    std::string tmpdir;
+    int error;
+  };
+  const Case cases[] = {{(dir.path() / "missing").string(), ENOENT}, {not_a_directory, ENOTDIR}};
+  for (const Case& c : cases) {
+    ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+    options.global_options.spooling_buffers_size = 0;  // every buffer would spill
+    const auto outcome = run_collecting(std::move(options));
+    ASSERT_FALSE(outcome.result.has_value()) << c.tmpdir;
+    EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kIo);
+    EXPECT_EQ(outcome.result.error().text(),
+              "I/O error: Cannot create temporary files in the temporary directory " + c.tmpdir +
+                  " (TMPDIR may name another one): " + IoError::from_errno(c.error).text());
+    EXPECT_TRUE(outcome.notifications.empty());
+  }
+  if (restore) {
+    ::setenv("TMPDIR", restore->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
+// An output file inside the pack directory is the run's own file: the next
+// run neither skips nor stores it, force-included or not, and the run's
+// temporary files beside it are never walked either.
+TEST(RunDriver, TheOutputFileAndTheRunsTemporaryFilesAreNoPackFiles) {
+  TempDir dir;
+  const auto pack = dir.path() / "pack";
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  dir.write("pack/notes.zip", "a ZIP of the pack's own");
+  dir.write("pack/.tmpAb12Cd", "left by an interrupted run");
+  dir.write("pack/.tmp_notes", "a file of the pack");
+  for (const bool force_include : {false, true}) {
+    SCOPED_TRACE(force_include ? "force-included" : "skipped");
+    PressleOptions options = test_options(pack, pack / "out.zip");
+    options.global_options.ignore_system_and_hidden_files = false;
+    if (force_include) options.file_options = {pattern("*.zip", CustomFileOptions{.force_include = true})};
+    for (int run = 0; run < 2; ++run) {
+      const auto outcome = run_collecting(options);
+      ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text();
+      std::map<std::string, std::string> statuses;
+      for (const auto& [path, file] : processed_by_path(outcome.notifications)) statuses[path] = file.status;
+      EXPECT_EQ(statuses, (std::map<std::string, std::string>{
+                              {".tmp_notes", "Skipped"},
+                              {"assets/minecraft/texts/end.txt", "Copied"},
+                              {"notes.zip", force_include ? "Copied (custom asset)" : "Skipped"}}))
+          << "run " << run;
+    }
+    const auto entries = zip_entries(pack / "out.zip");
+    EXPECT_FALSE(entries.contains("out.zip"));
+    EXPECT_EQ(entries.contains("notes.zip"), force_include);
+  }
+}
+
+// An output path that names one of the pack's files, under any name that
+// leads to it, is refused before anything is processed; the file is left
+// as it was.
+TEST(RunDriver, AnOutputThatIsAPackFileIsRefusedByName) {
+  TempDir dir;
+  const auto pack = dir.path() / "pack";
+  const auto model = dir.write("pack/assets/minecraft/models/block/stone.json", "{\"parent\": \"block/cube_all\"}");
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  std::filesystem::create_symlink(model, dir.path() / "link.zip");
+  std::filesystem::create_hard_link(model, dir.path() / "hard.zip");
+  for (const auto& output : {model, dir.path() / "link.zip", dir.path() / "hard.zip"}) {
+    const auto outcome = run_collecting(test_options(pack, output));
+    ASSERT_FALSE(outcome.result.has_value()) << output;
+    EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kOutputIsPackFile);
+    EXPECT_EQ(outcome.result.error().text(),
+              "The output file would overwrite one of the pack's own files: " + output.string() +
+                  " is assets/minecraft/models/block/stone.json in "
+                  "the pack");
+    EXPECT_TRUE(outcome.notifications.empty());
+    EXPECT_EQ(testing::read_text_file(model), "{\"parent\": \"block/cube_all\"}");
+  }
+}
+
 }  // namespace
 }  // namespace marrowkit

@@ -58,6 +58,12 @@ TEST(Glob, MatchesWholePathsWithTheGlobLanguage) {
       {"x{,y}", "xy", true},
       {"{**/x,y}", "x", true},
       {"{**/x,y}", "a/b/x", true},
+      // A whole ** ending an alternative also matches no component.
+      {"x/{a,**}/y", "x/y", true},
+      {"x/{a,**}/y", "x/q/r/y", true},
+      {"x/{a,**}/y", "x/a/y", true},
+      {"x/{a,**}/y", "x/ay", false},
+      {"{**}/b", "b", true},
       {"a,b", "a,b", true},
       // Character classes.
       {"[0-9]*", "5a", true},

@@ -11,8 +11,6 @@
 //   the compact preset drops such braces).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -20,6 +18,7 @@
 
 #include "src/glsl/tests/glsl_test_support.h"
 #include "src/glsl/tests/glslang_check.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 
@@ -77,11 +76,8 @@ void check_shader(const fs::path& path, const std::string& stage, const fs::path
 
 Figures check_directory(const fs::path& root, const fs::path& include_root) {
   Figures figures;
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && stage_of(entry.path()).has_value()) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files =
+      testing::corpus_files(root, [](const fs::path& path) { return stage_of(path).has_value(); });
   for (const fs::path& file : files) check_shader(file, *stage_of(file), include_root, figures);
   std::cout << root.string() << ": " << figures.files << " shaders, " << figures.parsed << " parsed; glslang accepts "
             << figures.accepted_before << " before and " << figures.accepted_after << " after minifying; "
@@ -98,10 +94,10 @@ TEST(GlslCorpus, CoreShaderLookAlikesMatchTheirInputUnderGlslang) {
 }
 
 TEST(GlslCorpus, RealShadersMatchTheirInputUnderGlslang) {
-  const char* root = std::getenv("MARROWKIT_SHADER_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_SHADER_CORPUS is not set";
+  const auto root = testing::corpus_root("MARROWKIT_SHADER_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
   ASSERT_TRUE(support::have_glslang()) << "glslangValidator is missing: run scripts/install-deps";
-  const Figures figures = check_directory(root, root);
+  const Figures figures = check_directory(*root, *root);
   EXPECT_GT(figures.files, 0);
 }
 

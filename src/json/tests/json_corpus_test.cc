@@ -5,7 +5,6 @@
 // equal the compact output.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,24 +12,23 @@
 
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 
 namespace marrowkit {
 namespace {
 
 TEST(JsonCorpus, OutputReadsBackAsTheInputValue) {
-  const char* root = std::getenv("MARROWKIT_JSON_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_JSON_CORPUS is not set";
+  const auto root = testing::corpus_root("MARROWKIT_JSON_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
 
   std::size_t files = 0;
   std::uintmax_t input_bytes = 0;
   std::uintmax_t compact_bytes = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const auto extension = entry.path().extension();
-    if (!entry.is_regular_file() || (extension != ".json" && extension != ".mcmeta")) continue;
-    const std::vector<std::uint8_t> input = testing::read_file(entry.path());
+  for (const std::filesystem::path& path : testing::corpus_files(*root, {".json", ".mcmeta"})) {
+    const std::vector<std::uint8_t> input = testing::read_file(path);
     auto value = read_json_text(input, JsonSyntax::kStrict);
-    ASSERT_TRUE(value.has_value()) << entry.path() << ": " << value.error().text();
+    ASSERT_TRUE(value.has_value()) << path << ": " << value.error().text();
 
     std::vector<std::uint8_t> compact;
     std::vector<std::uint8_t> pretty;
@@ -38,12 +36,12 @@ TEST(JsonCorpus, OutputReadsBackAsTheInputValue) {
     write_json(*value, JsonStyle::kPretty, pretty);
     auto from_compact = read_json_text(compact, JsonSyntax::kStrict);
     auto from_pretty = read_json_text(pretty, JsonSyntax::kStrict);
-    ASSERT_TRUE(from_compact.has_value() && from_pretty.has_value()) << entry.path();
-    EXPECT_TRUE(*from_compact == *value) << entry.path();
-    EXPECT_TRUE(*from_pretty == *value) << entry.path();
+    ASSERT_TRUE(from_compact.has_value() && from_pretty.has_value()) << path;
+    EXPECT_TRUE(*from_compact == *value) << path;
+    EXPECT_TRUE(*from_pretty == *value) << path;
     std::vector<std::uint8_t> pretty_minified;
     write_json(*from_pretty, JsonStyle::kCompact, pretty_minified);
-    EXPECT_TRUE(pretty_minified == compact) << entry.path();
+    EXPECT_TRUE(pretty_minified == compact) << path;
 
     ++files;
     input_bytes += input.size();

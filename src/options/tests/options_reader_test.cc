@@ -92,6 +92,9 @@ TEST(OptionsReader, RejectsGlobalOptionsWithExactTexts) {
       {with_pack("threads = -inf"), "invalid type: floating point `-inf`, expected a nonzero usize"},
       {with_pack(R"(threads = "a\"b\\	c\u0001\u0085é")"),
        R"(invalid type: string "a\"b\\\tc\u{1}\u{85}é", expected a nonzero usize)"},
+      // Names echoed in backticks show their control characters escaped.
+      {with_pack(R"(allow_mods = ["\u001b]2;x\u0007\u009b"])"),
+       R"(unknown variant `\x1b]2;x\x07\u{9b}`, expected `OptiFine` or `Minecraft Transit Railway 3`)"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
 }
@@ -104,10 +107,18 @@ TEST(OptionsReader, ShowsTomlSyntaxErrorsWithTheirPosition) {
   const Case cases[] = {
       // Syntax errors come before a missing pack_directory.
       {"threads = ", "Error while parsing key-value pair: encountered end-of-file (at line 1, column 11: `threads =`)"},
+      // The line shown leaves out a byte order mark, as the column does.
+      {"\xEF\xBB\xBFthreads = ",
+       "Error while parsing key-value pair: encountered end-of-file (at line 1, column 11: `threads =`)"},
       {with_pack("threads = 1\nthreads = 2"),
        "Error while parsing key-value pair: cannot redefine existing integer (at line 3, column 11: `threads = 2`)"},
       {with_pack("[\"a/*.png\"]\n[\"a/*.png\"]"),
        "Error while parsing table header: cannot redefine existing table (at line 3, column 1: `[\"a/*.png\"]`)"},
+      // The excerpt of the line shows control characters escaped.
+      {with_pack("[\"a/*.png\"]\n[\"a/*.png\"] # \xC2\x9B"
+                 "2J"),
+       "Error while parsing table header: cannot redefine existing table (at line 3, column 1: `[\"a/*.png\"] # "
+       "\\u{9b}2J`)"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
 }

@@ -152,9 +152,7 @@ class AudioFileStream final : public PackFileStream {
 }  // namespace
 
 AudioFile::AudioFile(PackFileInput<AudioFileOptions> input) : input_(std::move(input)) {
-  if (asset_type_kind(input_.asset_type) != PackFileKind::kAudio) {
-    internal_error("The audio kind got a non-audio asset type: " + std::string(asset_type_name(input_.asset_type)));
-  }
+  check_kind_of_asset_type(input_.asset_type, PackFileKind::kAudio, "audio");
 }
 
 OptimizedPackFile AudioFile::process() && {

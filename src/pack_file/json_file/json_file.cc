@@ -9,7 +9,6 @@
 #include "src/json/json_writer.h"
 #include "src/pack_file/json_file/debloater.h"
 #include "src/util/file_io.h"
-#include "src/util/internal_error.h"
 
 namespace marrowkit {
 namespace {
@@ -73,9 +72,7 @@ class JsonFileStream final : public PackFileStream {
 }  // namespace
 
 JsonFile::JsonFile(PackFileInput<JsonFileOptions> input) : input_(std::move(input)) {
-  if (asset_type_kind(input_.asset_type) != PackFileKind::kJson) {
-    internal_error("The JSON kind got a non-JSON asset type: " + std::string(asset_type_name(input_.asset_type)));
-  }
+  check_kind_of_asset_type(input_.asset_type, PackFileKind::kJson, "JSON");
 }
 
 OptimizedPackFile JsonFile::process() && {

@@ -1,7 +1,6 @@
 #include "src/pack_file/png_file/color_quantization.h"
 
 #include <libimagequant.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,10 @@
 #include <vector>
 
 #include "src/util/internal_error.h"
+
+// The one call of the OpenMP runtime (GNU libgomp, which libimagequant is
+// built with) that the kind makes.
+extern "C" void omp_set_num_threads(int threads);
 
 namespace marrowkit {
 namespace {

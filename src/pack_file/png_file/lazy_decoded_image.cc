@@ -69,6 +69,11 @@ std::expected<LazyDecodedImage, int> LazyDecodedImage::open(std::span<const std:
   pending->context.reset(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!pending->context) return std::unexpected(SPNG_EMEM);
   spng_ctx* context = pending->context.get();
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Chunks are decoded whatever their checksums, so that mutations reach
+  // the decoder.
+  if (int code = checked(spng_set_crc_action(context, SPNG_CRC_USE, SPNG_CRC_USE))) return std::unexpected(code);
+#endif
   if (int code = checked(spng_set_image_limits(context, kSpngImageLimit, kSpngImageLimit))) {
     return std::unexpected(code);
   }

@@ -8,7 +8,6 @@
 #include "src/pack_file/png_file/image_processor.h"
 #include "src/pack_file/png_file/png_file_error.h"
 #include "src/util/file_io.h"
-#include "src/util/internal_error.h"
 
 namespace marrowkit {
 namespace {
@@ -48,9 +47,7 @@ class PngFileStream final : public PackFileStream {
 }  // namespace
 
 PngFile::PngFile(PackFileInput<PngFileOptions> input) : input_(std::move(input)) {
-  if (asset_type_kind(input_.asset_type) != PackFileKind::kPng) {
-    internal_error("The PNG kind got a non-PNG asset type: " + std::string(asset_type_name(input_.asset_type)));
-  }
+  check_kind_of_asset_type(input_.asset_type, PackFileKind::kPng, "PNG");
 }
 
 OptimizedPackFile PngFile::process() && {

@@ -8,12 +8,11 @@
 
 #include "src/glsl/directive_insertion.h"
 #include "src/glsl/moj_import_placeholders.h"
+#include "src/pack_file/line_reader/byte_order_mark.h"
 #include "src/pack_file/shader_file/second_pass.h"
 
 namespace marrowkit {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_void_main_definition(const glsl::ExternalDeclaration& declaration) {
   const auto* definition = std::get_if<glsl::FunctionDefinition>(&declaration.node);
@@ -45,7 +44,7 @@ bool depends_on_macros(const glsl::Directive& directive) {
 }  // namespace
 
 std::expected<std::string_view, ShaderProcessingError> shader_text(std::string_view source) {
-  if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
+  if (source.starts_with(kUtf8ByteOrderMark)) source.remove_prefix(kUtf8ByteOrderMark.size());
   if (const auto error = first_utf8_error(source)) return std::unexpected(*error);
   return source;
 }

@@ -9,7 +9,6 @@
 #include "src/pack_file/shader_file/parser.h"
 #include "src/pack_file/shader_file/segment_attempts.h"
 #include "src/util/file_io.h"
-#include "src/util/internal_error.h"
 
 namespace marrowkit {
 namespace {
@@ -66,9 +65,7 @@ std::expected<ShaderOutput, ShaderFileError> process_shader(const ShaderSettings
 }
 
 ShaderFile::ShaderFile(PackFileInput<ShaderFileOptions> input) : input_(std::move(input)) {
-  if (asset_type_kind(input_.asset_type) != PackFileKind::kShader) {
-    internal_error("The shader kind got a non-shader asset type: " + std::string(asset_type_name(input_.asset_type)));
-  }
+  check_kind_of_asset_type(input_.asset_type, PackFileKind::kShader, "shader");
 }
 
 OptimizedPackFile ShaderFile::process() && {

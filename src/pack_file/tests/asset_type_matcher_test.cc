@@ -89,7 +89,7 @@ TEST(AssetType, KindAndCommentsColumns) {
 }
 
 TEST(AssetTypeMatcher, CustomHasNoPattern) {
-  EXPECT_THROW(AssetTypeMatcher(AssetTypeMask::full()), InternalError);
+  EXPECT_THROW(AssetTypeMatcher{AssetTypeMask::full()}, InternalError);
 }
 
 }  // namespace

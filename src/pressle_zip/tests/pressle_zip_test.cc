@@ -1,9 +1,14 @@
 #include "src/pressle_zip/pressle_zip.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -11,7 +16,10 @@
 #include <vector>
 
 #include "src/pressle_zip/entry_size.h"
+#include "src/pressle_zip/output_file_replacement.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "src/util/interruption.h"
+#include "src/util/unique_fd.h"
 #include "testing/chunk_list.h"
 #include "testing/command.h"
 #include "testing/temp_dir.h"
@@ -246,6 +254,21 @@ TEST(PressleZip, ASecondFileWithTheSameNameFailsAndWritesNothing) {
   }
 }
 
+// Line kinds yield an empty chunk for an empty last line; its bytes have no
+// buffer at all.
+TEST(PressleZip, EmptyChunksLeaveTheChecksumAlone) {
+  testing::TempDir directory;
+  auto zip = new_zip(fast_settings());
+  const std::vector<std::uint8_t> ab = testing::bytes_of("ab");
+  const std::vector<std::uint8_t> cd = testing::bytes_of("cd");
+  testing::ChunkList chunks({{}, ab, {}, cd, {}});
+  ASSERT_TRUE(zip->add_file("x.mcfunction", chunks, true, 4).has_value());
+  ASSERT_TRUE(zip->finish(directory.path() / "out.zip").has_value());
+  const testing::ArchiveLayout layout = testing::read_layout(testing::read_file(directory.path() / "out.zip"));
+  ASSERT_EQ(layout.entries.size(), 1u);
+  EXPECT_EQ(layout.entries[0].crc32, testing::crc32_of(testing::bytes_of("abcd")));
+}
+
 TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
   testing::TempDir directory;
   for (const std::size_t count : {std::size_t{65535}, std::size_t{65536}}) {
@@ -330,6 +353,8 @@ TEST(PressleZip, AFailureWhileFinishingLeavesThePreviousOutputIntact) {
          };
        },
        "I/O error: " + IoError::from_errno(EIO).text()},
+      {"naming fails", [&](OutputFileCalls& calls) { calls.link = fail_with(EMLINK); },
+       "I/O error: " + IoError::from_errno(EMLINK).text()},
       {"rename fails", [&](OutputFileCalls& calls) { calls.rename = fail_with(EXDEV); },
        "I/O error: " + IoError::from_errno(EXDEV).text()},
   };
@@ -369,6 +394,89 @@ TEST(PressleZip, AnOutputPathThatIsALinkReplacesTheFileItPointsAt) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   expect_python_reads(target, 1);
   EXPECT_EQ(directory.entries(), (std::vector<std::string>{"pack.zip", "real.zip"}));
+}
+
+// A link to a file that does not exist yet is written through: the file
+// it names is created, the link stays.
+TEST(PressleZip, AnOutputPathThatIsADanglingLinkCreatesTheFileItNames) {
+  testing::TempDir directory;
+  const auto link = directory.path() / "pack.zip";
+  std::filesystem::create_symlink("out/real.zip", link);
+  std::filesystem::create_directory(directory.path() / "out");
+  auto zip = new_zip(fast_settings());
+  add(*zip, {"a.txt", testing::bytes_of("new")});
+  ASSERT_TRUE(zip->finish(link).has_value());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  expect_python_reads(directory.path() / "out" / "real.zip", 1);
+  EXPECT_EQ(directory.entries(), (std::vector<std::string>{"out", "pack.zip"}));
+}
+
+// The atomic replacement is for regular files: a FIFO, a character device
+// or a link to one is opened and written as it is, never replaced.
+TEST(PressleZip, AnOutputThatIsNoRegularFileIsWrittenInPlace) {
+  testing::TempDir directory;
+  const auto fifo = directory.path() / "pipe.zip";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto through_fifo = directory.path() / "to-pipe.zip";
+  std::filesystem::create_symlink("pipe.zip", through_fifo);
+  for (const auto& output : {fifo, through_fifo}) {
+    const std::string received = testing::read_fifo_while(output, [&] {
+      auto zip = new_zip(fast_settings());
+      add(*zip, {"a.txt", testing::bytes_of("through a pipe")});
+      const auto finished = zip->finish(output);
+      EXPECT_TRUE(finished.has_value()) << finished.error().text();
+      EXPECT_EQ(take_over_for_interruption().output_state(), OutputState::kReplaced);
+    });
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << output;
+    const auto copy = directory.path() / "received";
+    testing::write_file(copy, testing::byte_span(received));
+    expect_python_reads(copy, 1);
+    std::filesystem::remove(copy);
+  }
+
+  // A null device of our own (making one needs the right to).
+  const auto device = directory.path() / "null.zip";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no character device can be made here: " << std::strerror(errno);
+  }
+  const auto through_device = directory.path() / "to-null.zip";
+  std::filesystem::create_symlink("null.zip", through_device);
+  for (const auto& output : {device, through_device}) {
+    auto zip = new_zip(fast_settings());
+    add(*zip, {"a.txt", testing::bytes_of("into nothing")});
+    ASSERT_TRUE(zip->finish(output).has_value()) << output;
+    EXPECT_TRUE(std::filesystem::is_character_file(device)) << output;
+  }
+  EXPECT_EQ(directory.entries(), (std::vector<std::string>{"null.zip", "pipe.zip", "to-null.zip", "to-pipe.zip"}));
+}
+
+// Until the output is put in place it has no name in any directory: an
+// interruption in any phase leaves nothing behind. Where only a named
+// temporary file can be made, it is registered for removal.
+TEST(OutputFileReplacement, LeavesNoNamedFileUntilItIsInPlace) {
+  testing::TempDir directory;
+  const auto output = directory.path() / "pack.zip";
+  testing::write_file(output, testing::bytes_of("previous"));
+  {
+    auto replacement = OutputFileReplacement::create(output);
+    ASSERT_TRUE(replacement.has_value()) << replacement.error().text();
+    ASSERT_TRUE(replacement->write_all(testing::bytes_of("new")).has_value());
+    EXPECT_EQ(directory.entries(), std::vector<std::string>{"pack.zip"});
+    EXPECT_EQ(take_over_for_interruption().output_state(), OutputState::kUntouched);
+    ASSERT_TRUE(replacement->commit().has_value());
+    EXPECT_EQ(take_over_for_interruption().output_state(), OutputState::kReplaced);
+  }
+  EXPECT_EQ(testing::read_file(output), testing::bytes_of("new"));
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{"pack.zip"});
+
+  auto named = OutputFileReplacement::create(output, OutputFileCalls::system(), TemporaryFileMethod::kNamedOnly);
+  ASSERT_TRUE(named.has_value()) << named.error().text();
+  ASSERT_TRUE(named->write_all(testing::bytes_of("newer")).has_value());
+  EXPECT_EQ(directory.entries().size(), 2u);
+  // What the front end does on an interrupting signal.
+  { const InterruptionTakeover takeover = take_over_for_interruption(); }
+  EXPECT_EQ(directory.entries(), std::vector<std::string>{"pack.zip"});
+  EXPECT_EQ(testing::read_file(output), testing::bytes_of("new"));
 }
 
 TEST(PressleZip, AReplacedOutputKeepsThePermissionsOfTheFileItReplaces) {

@@ -11,7 +11,9 @@
 
 #include "src/pressle_zip/obfuscation_engine.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "testing/command.h"
 #include "testing/files.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -196,6 +198,29 @@ TEST(PreviousZipReader, IndexesPlainEntries) {
             (PreviousZipFile{time_of(7), 30 + 11 + 2 + 30 + 14, 0xAAAA0002, 99, 10, true}));
 }
 
+// An archive written without processing times (the default level) has the
+// fixed date field in every entry: no entry of it is ever reused, and
+// nothing of it is decrypted.
+TEST(PreviousZipReader, TheFixedDateFieldHoldsNoProcessingTime) {
+  Zip zip;
+  zip.entries = {{.name = "a.json", .data = "{}", .date_field = kFixedDateField},
+                 {.name = "b.json", .data = "[]", .date_field = kFixedDateField}};
+  const auto source = testing::previous_zip_of(build(zip));
+  const auto index = read_previous_zip(*source, {}, []() -> const SystemTimeSanitizer& {
+    ADD_FAILURE() << "date cipher built";
+    return test_cipher();
+  });
+  ASSERT_TRUE(index.has_value()) << index.error().text();
+  EXPECT_EQ(index->at("a.json").pressle_time, std::nullopt);
+  EXPECT_EQ(index->at("b.json").pressle_time, std::nullopt);
+
+  zip.entries.push_back({.name = "c.json", .data = "1", .seconds = 9});
+  const auto mixed = read(build(zip));
+  ASSERT_TRUE(mixed.has_value()) << mixed.error().text();
+  EXPECT_EQ(mixed->at("a.json").pressle_time, std::nullopt);
+  EXPECT_EQ(mixed->at("c.json").pressle_time, time_of(9));
+}
+
 TEST(PreviousZipReader, IndexesObfuscatedEntriesBehindThePrefix) {
   Zip zip;
   zip.prefix = true;
@@ -363,10 +388,6 @@ TEST(PreviousZipReader, RejectionTexts) {
        build(disk_only),
        {},
        "Invalid data: ZIP obfuscation does not match the current settings"},
-      {"spoofed version made by, plain run",
-       build(with({.name = "b", .version_made_by = 0x031E})),
-       {},
-       "Invalid data: ZIP obfuscation does not match the current settings"},
       {"plain ZIP, obfuscating run",
        build(with(good)),
        {.enable_obfuscation = true},
@@ -398,6 +419,30 @@ TEST(PreviousZipReader, RejectionTexts) {
     const auto index = read(c.bytes, c.settings);
     ASSERT_FALSE(index.has_value()) << c.name;
     EXPECT_EQ(index.error().text(), c.text) << c.name;
+  }
+}
+
+// Only our own marks tell an obfuscated archive from a plain one: Info-ZIP
+// writes the spoofed version made by as its own ("3.0, Unix"), and a
+// foreign archive meets the ordinary checks, whatever this run's settings.
+TEST(PreviousZipReader, ForeignArchivesGetTheOrdinaryChecks) {
+  Zip unix_zip;
+  unix_zip.entries = {{.name = "a.json", .data = "{}", .version_made_by = 0x031E}};
+  const auto index = read(build(unix_zip));
+  ASSERT_TRUE(index.has_value()) << index.error().text();
+  EXPECT_TRUE(index->contains("a.json"));
+
+  testing::TempDir dir;
+  dir.write("pack/pack.mcmeta", "{}");
+  dir.write("pack/assets/minecraft/models/block/stone.json", "{}");
+  const testing::CommandResult zipped =
+      testing::run_command("cd " + testing::shell_quote(dir.path().string()) + " && zip -qr pack.zip pack 2>&1");
+  ASSERT_EQ(zipped.exit_status, 0) << zipped.output;
+  for (const bool obfuscating : {false, true}) {
+    const auto read_back = read(testing::read_file(dir.path() / "pack.zip"), {.enable_obfuscation = obfuscating});
+    ASSERT_FALSE(read_back.has_value());
+    // Its extra fields (times and owners) are what this reader rejects.
+    EXPECT_EQ(read_back.error().text(), "Invalid data: Unexpected extra fields size in CDH") << obfuscating;
   }
 }
 

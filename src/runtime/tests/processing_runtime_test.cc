@@ -4,6 +4,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -15,7 +17,9 @@ namespace marrowkit {
 namespace {
 
 TEST(ProcessingRuntime, RunsEveryTaskOnNamedWorkersWithLargeStacks) {
-  ProcessingRuntime runtime(3);
+  auto started = ProcessingRuntime::start(3);
+  ASSERT_TRUE(started.has_value());
+  ProcessingRuntime& runtime = **started;
   // Three tasks that wait for each other: three workers at least.
   {
     std::latch all_running(3);
@@ -56,7 +60,9 @@ TEST(ProcessingRuntime, RunsEveryTaskOnNamedWorkersWithLargeStacks) {
 }
 
 TEST(ProcessingRuntime, ThrowingTaskEndsAbnormallyAndOthersGoOn) {
-  ProcessingRuntime runtime(1);
+  auto started = ProcessingRuntime::start(1);
+  ASSERT_TRUE(started.has_value());
+  ProcessingRuntime& runtime = **started;
   JoinHandle failing = runtime.spawn([] { throw std::runtime_error("boom"); });
   std::atomic<bool> later_ran{false};
   JoinHandle later = runtime.spawn([&] { later_ran = true; });
@@ -70,10 +76,29 @@ TEST(ProcessingRuntime, ThrowingTaskEndsAbnormallyAndOthersGoOn) {
 TEST(ProcessingRuntime, DestructionRunsQueuedTasksFirst) {
   std::atomic<int> ran{0};
   {
-    ProcessingRuntime runtime(2);
-    for (int i = 0; i < 20; ++i) runtime.spawn([&] { ++ran; });
+    auto runtime = ProcessingRuntime::start(2);
+    ASSERT_TRUE(runtime.has_value());
+    for (int i = 0; i < 20; ++i) (*runtime)->spawn([&] { ++ran; });
   }
   EXPECT_EQ(ran.load(), 20);
+}
+
+// A number of threads the system cannot run, or a thread it refuses, is an
+// error to report, with no worker left behind.
+TEST(ProcessingRuntime, ThreadsTheSystemCannotStartAreAnError) {
+  const auto too_many = ProcessingRuntime::start(std::uint64_t{1} << 62);
+  ASSERT_FALSE(too_many.has_value());
+  ASSERT_TRUE(too_many.error().system_limit.has_value());
+  EXPECT_LT(*too_many.error().system_limit, std::uint64_t{1} << 62);
+  EXPECT_EQ(too_many.error().started, 0u);
+
+  // No address space holds a 64 TiB stack.
+  const auto refused = ProcessingRuntime::start(2, std::size_t{1} << 46);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_FALSE(refused.error().system_limit.has_value());
+  EXPECT_EQ(refused.error().started, 0u);
+  ASSERT_TRUE(refused.error().cause.has_value());
+  EXPECT_EQ(refused.error().cause->os_code(), EAGAIN);
 }
 
 }  // namespace

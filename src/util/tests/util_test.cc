@@ -45,6 +45,25 @@ TEST(Utf8, ValidatesAndReplacesMaximalIllFormedSubsequences) {
   EXPECT_EQ((Utf8Error{3, std::nullopt}).text(), "incomplete utf-8 byte sequence from index 3");
 }
 
+TEST(Utf8, EscapesControlCharactersOfOutsideText) {
+  struct Case {
+    std::string input;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"assets/minecraft/models/block/stone.json", "assets/minecraft/models/block/stone.json"},
+      {"a\x1b]2;owned\x07.png", "a\\x1b]2;owned\\x07.png"},
+      {"line\nbreak\rand\ttab\x7f", "line\\x0abreak\\x0dand\\x09tab\\x7f"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"csi\xC2\x9B"
+       "31m \xC2\x80 \xC2\x9F \xC2\xA0",
+       "csi\\u{9b}31m \\u{80} \\u{9f} \xC2\xA0"},
+      {"caf\xC3\xA9 \xE2\x9D\x8C back\\slash", "caf\xC3\xA9 \xE2\x9D\x8C back\\slash"},
+      {"bad\xFF\xC2", "bad\xFF\xC2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(escape_control_characters(c.input), c.shown) << c.input;
+}
+
 TEST(IoError, OsErrorTextEndsWithItsNumber) {
   const IoError error = IoError::from_errno(ENOENT);
   EXPECT_EQ(error.kind(), IoErrorKind::kNotFound);

@@ -3,11 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/vfs/os_fs.h"
@@ -135,6 +138,31 @@ std::size_t open_descriptors() {
   return count;
 }
 
+struct CountedWalk {
+  std::vector<std::string> files;  // sorted
+  // The most descriptors the walk held open after an item.
+  std::size_t most_open = 0;
+};
+
+// Walks `root` (with the filter), opening every file walked, which must
+// give no error item.
+CountedWalk walk_counting_descriptors(const std::filesystem::path& root) {
+  const std::size_t before = open_descriptors();
+  CountedWalk walked;
+  FileIterator files(root, true);
+  while (auto item = files.next()) {
+    if (!item->has_value()) {
+      ADD_FAILURE() << item->error().text();
+      continue;
+    }
+    walked.files.push_back((*item)->relative_path.text());
+    EXPECT_TRUE(OsFilesystem().open_with_metadata(**item).has_value()) << walked.files.back();
+    walked.most_open = std::max(walked.most_open, open_descriptors() - before);
+  }
+  std::ranges::sort(walked.files);
+  return walked;
+}
+
 TEST(FileWalk, KeepsAtMostTenDirectoriesOpen) {
   TempDir pack;
   std::vector<std::string> expected;
@@ -148,19 +176,10 @@ TEST(FileWalk, KeepsAtMostTenDirectoriesOpen) {
   }
   std::ranges::sort(expected);
 
-  const std::size_t before = open_descriptors();
-  std::size_t most = 0;
-  std::vector<std::string> walked;
-  FileIterator files(pack.path(), true);
-  while (auto item = files.next()) {
-    ASSERT_TRUE(item->has_value());
-    walked.push_back((*item)->relative_path.text());
-    most = std::max(most, open_descriptors() - before);
-  }
-  std::ranges::sort(walked);
-  EXPECT_EQ(walked, expected);
-  EXPECT_LE(most, FileIterator::kMaxOpenDirectories);
-  EXPECT_GE(most, FileIterator::kMaxOpenDirectories - 1);
+  const CountedWalk walked = walk_counting_descriptors(pack.path());
+  EXPECT_EQ(walked.files, expected);
+  EXPECT_LE(walked.most_open, FileIterator::kMaxOpenDirectories);
+  EXPECT_GE(walked.most_open, FileIterator::kMaxOpenDirectories - 1);
 }
 
 // Removes a tree whose full paths are too long for the path-based calls.
@@ -181,33 +200,129 @@ void remove_deep_tree(int parent_fd, const char* name) {
   ::unlinkat(parent_fd, name, AT_REMOVEDIR);
 }
 
-TEST(FileWalk, ADirectoryThatCannotBeListedGivesAnErrorAndTheWalkGoesOn) {
+// Makes `levels` nested directories named `name` below `root`, calling
+// `in_each(fd, level)` in each (level 1 is the first); paths are formed
+// relative to each directory, since the whole ones outgrow what open() takes.
+void make_deep_tree(const std::filesystem::path& root, int levels, const std::string& name,
+                    const std::function<void(int fd, int level)>& in_each) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 1; level <= levels; ++level) {
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0700), 0);
+    const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = child;
+    in_each(fd, level);
+  }
+  ::close(fd);
+}
+
+void write_at(int directory_fd, const char* name, std::string_view contents) {
+  const int fd = ::openat(directory_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+  ::close(fd);
+}
+
+std::string repeated_path(const std::string& name, int levels, const std::string& file) {
+  std::string path;
+  for (int level = 0; level < levels; ++level) path += name + "/";
+  return path + file;
+}
+
+// Only the relative-path rule bounds the paths walked: a file far beyond
+// what open() takes is walked and opened, and one past 65535 bytes is the
+// TooBig error item, after which the walk goes on.
+TEST(FileWalk, PathsAreBoundOnlyByTheRelativePathRule) {
   TempDir pack;
   pack.write("before.txt");
   pack.write("after/x.txt");
-  // Nest 255-byte names until the full path exceeds what open() takes.
   const std::string long_name(255, 'n');
-  int fd = ::open(pack.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::string relative;
-  for (int depth = 0; depth < 17; ++depth) {
-    ASSERT_EQ(::mkdirat(fd, long_name.c_str(), 0700), 0);
-    const int child = ::openat(fd, long_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    fd = child;
-    relative += (depth ? "/" : "") + long_name;
-  }
-  ::close(fd);
+  make_deep_tree(pack.path(), 258, long_name, [](int fd, int level) {
+    if (level == 17) write_at(fd, "deep.txt", "deep");
+    if (level == 258) write_at(fd, "too_deep.txt", "deeper");
+  });
 
-  const Walked walked = walk(pack.path(), true);
+  std::vector<std::string> files;
+  std::vector<std::string> errors;
+  FileIterator walk = OsFilesystem().file_iterator(pack.path(), true);
+  while (auto item = walk.next()) {
+    if (!item->has_value()) {
+      errors.push_back(item->error().text());
+      continue;
+    }
+    files.push_back((*item)->relative_path.text());
+    if ((*item)->relative_path.text().ends_with("deep.txt")) {
+      auto opened = OsFilesystem().open_with_metadata(**item);
+      ASSERT_TRUE(opened.has_value()) << opened.error().text();
+      EXPECT_EQ(opened->size_hint, 4u);
+    }
+  }
   const int root_fd = ::open(pack.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   remove_deep_tree(root_fd, long_name.c_str());
   ::close(root_fd);
 
-  EXPECT_EQ(walked.files, (std::vector<std::string>{"after/x.txt", "before.txt"}));
-  ASSERT_EQ(walked.errors.size(), 1u);
-  EXPECT_TRUE(walked.errors[0].starts_with("IO error for operation on " + pack.path().string() + "/" + long_name))
-      << walked.errors[0];
-  EXPECT_TRUE(walked.errors[0].ends_with(" (os error 36)")) << walked.errors[0];
+  std::ranges::sort(files);
+  EXPECT_EQ(files, (std::vector<std::string>{"after/x.txt", "before.txt", repeated_path(long_name, 17, "deep.txt")}));
+  EXPECT_EQ(errors, std::vector<std::string>{"The path exceeds the 65535 bytes size limit"});
+}
+
+// The walk keeps each directory's name once: its memory at the bottom of a
+// deep tree is about one path, not one path per level.
+TEST(FileWalk, MemoryGrowsLinearlyWithTheDepth) {
+  TempDir pack;
+  const std::string name(100, 'd');
+  constexpr int kLevels = 600;
+  make_deep_tree(pack.path(), kLevels, name, [](int fd, int level) {
+    if (level == kLevels) write_at(fd, "bottom.json", "{}");
+  });
+  const std::size_t before = mallinfo2().uordblks;
+  std::size_t at_bottom = 0;
+  std::vector<std::string> files;
+  {
+    FileIterator walk = OsFilesystem().file_iterator(pack.path(), true);
+    while (auto item = walk.next()) {
+      ASSERT_TRUE(item->has_value()) << item->error().text();
+      at_bottom = mallinfo2().uordblks;
+      files.push_back((*item)->relative_path.text());
+    }
+  }
+  const int root_fd = ::open(pack.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  remove_deep_tree(root_fd, name.c_str());
+  ::close(root_fd);
+
+  EXPECT_EQ(files, std::vector<std::string>{repeated_path(name, kLevels, "bottom.json")});
+  // Per-level paths would hold 600 x 600 x 101 / 2 bytes, about 18 MB.
+  EXPECT_LT(at_bottom - std::min(at_bottom, before), std::size_t{4} << 20);
+}
+
+// Directories closed on the way down are opened again for what is left of
+// them: through ".." where that leads back to them, name by name where a
+// link led into them.
+TEST(FileWalk, ClosedDirectoriesAreOpenedAgainAlsoBehindLinks) {
+  TempDir pack;
+  TempDir outside;
+  // Appending, not adding, strings: g++ 12 warns wrongly about the latter.
+  const auto numbered = [](std::string text, int i) { return text.append(std::to_string(i)); };
+  std::vector<std::string> expected;
+  std::string directory;
+  for (int level = 0; level < 14; ++level) {
+    directory.append(numbered("o", level)).append("/");
+    for (int i = 0; i < 6; ++i) {
+      outside.write(std::string(directory).append(numbered("f", i)));
+      if (level > 0) expected.push_back(std::string("deep/").append(directory.substr(3)).append(numbered("f", i)));
+    }
+  }
+  for (int i = 0; i < 6; ++i) expected.push_back(numbered("deep/f", i));
+  link(outside.path() / "o0", pack.path() / "deep");
+  for (int i = 0; i < 20; ++i) {
+    pack.write(numbered("p", i));
+    expected.push_back(numbered("p", i));
+  }
+  std::ranges::sort(expected);
+
+  const CountedWalk walked = walk_counting_descriptors(pack.path());
+  EXPECT_EQ(walked.files, expected);
+  EXPECT_LE(walked.most_open, FileIterator::kMaxOpenDirectories);
 }
 
 }  // namespace

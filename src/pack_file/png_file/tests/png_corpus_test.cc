@@ -9,8 +9,6 @@
 // statuses.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -21,6 +19,7 @@
 #include "src/pack_file/png_file/image_processor.h"
 #include "src/pack_file/png_file/strip_and_validate.h"
 #include "src/pack_file/png_file/tests/png_fixtures.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 
 namespace marrowkit {
@@ -50,45 +49,37 @@ std::string mismatch(const testing::ReadPng& input, const ProcessedPng& result, 
 }
 
 TEST(PngCorpus, RealTexturesKeepWhatTheirStatusPromises) {
-  const char* root = std::getenv("MARROWKIT_TEXTURE_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_TEXTURE_CORPUS is not set";
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".png") files.push_back(entry.path());
-  }
+  const auto root = testing::corpus_root("MARROWKIT_TEXTURE_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
+  const std::vector<std::filesystem::path> files = testing::corpus_files(*root, {".png"});
   ASSERT_FALSE(files.empty());
 
-  std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::uintmax_t input_bytes = 0;
   std::uintmax_t output_bytes = 0;
   std::map<std::string, std::size_t> statuses;
   std::vector<std::string> failures;
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      const testing::Bytes bytes = testing::read_file(files[i]);
-      const testing::ReadPng input = testing::read_png(bytes, true);
-      if (!input.error.empty()) continue;  // not a PNG libspng reads
-      const auto result = process_png_image(bytes, AssetType::kGenericTexture, {});
-      std::string failure;
-      std::string status;
-      if (!result) {
-        failure = result.error().text();
-      } else {
-        failure = mismatch(input, *result, *strip_and_validate_png(bytes, 8192));
-        status = result->status.ends_with("color quantization") ? "Optimized with color quantization" : result->status;
-      }
-      const std::lock_guard lock(mutex);
-      if (!failure.empty()) failures.push_back(files[i].string() + ": " + failure);
-      if (!result) continue;
-      ++statuses[status];
-      input_bytes += bytes.size();
-      output_bytes += result->data.size();
+  const auto check = [&](std::size_t i) {
+    const testing::Bytes bytes = testing::read_file(files[i]);
+    const testing::ReadPng input = testing::read_png(bytes, true);
+    if (!input.error.empty()) return;  // not a PNG libspng reads
+    const auto result = process_png_image(bytes, AssetType::kGenericTexture, {});
+    std::string failure;
+    std::string status;
+    if (!result) {
+      failure = result.error().text();
+    } else {
+      failure = mismatch(input, *result, *strip_and_validate_png(bytes, 8192));
+      status = result->status.ends_with("color quantization") ? "Optimized with color quantization" : result->status;
     }
+    const std::lock_guard lock(mutex);
+    if (!failure.empty()) failures.push_back(files[i].string() + ": " + failure);
+    if (!result) return;
+    ++statuses[status];
+    input_bytes += bytes.size();
+    output_bytes += result->data.size();
   };
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) threads.emplace_back(work);
-  for (auto& thread : threads) thread.join();
+  testing::parallel_for_each_index(files.size(), std::thread::hardware_concurrency(), check);
 
   for (const std::string& failure : failures) ADD_FAILURE() << failure;
   std::cout << input_bytes << " bytes in, " << output_bytes << " bytes out\n";

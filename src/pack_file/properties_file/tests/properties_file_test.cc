@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -224,10 +225,32 @@ std::string loaded_form(const std::string& input) {
   return out;
 }
 
-TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
+// The Java checker, which the JDK of the install script provides: a test
+// that needs it fails without it.
+void require_java_checker() {
   const fs::path checker = fs::path(MARROWKIT_JAVA_CLASSES_DIR) / "MarrowkitPropertiesLoadChecker.class";
   ASSERT_FALSE(std::string_view(MARROWKIT_JAVA).empty()) << "no Java runtime (scripts/install-deps installs one)";
   ASSERT_TRUE(fs::exists(checker)) << "the Java checker was not compiled: no javac";
+}
+
+// What java.util.Properties loads from each file of `directory`, in the
+// checker's form: file name -> pairs, or "ERROR " and Java's message.
+std::map<std::string, std::string> java_loads(const fs::path& directory) {
+  const testing::CommandResult result = testing::run_command(
+      testing::shell_quote(MARROWKIT_JAVA) + " -cp " + testing::shell_quote(MARROWKIT_JAVA_CLASSES_DIR) +
+      " MarrowkitPropertiesLoadChecker " + testing::shell_quote(directory.string()));
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  std::map<std::string, std::string> loaded;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t tab = line.find('\t');
+    loaded[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return loaded;
+}
+
+TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
+  ASSERT_NO_FATAL_FAILURE(require_java_checker());
 
   std::vector<std::string> inputs = {
       "cjk=\\u4e2d\\u6587\ncontrol=\\u0001abc\\u0000\\u001f\nc1=\\u0080\\u0081\\u009f",
@@ -253,17 +276,7 @@ TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
     directory.write(std::string(name) + ".out", minified(inputs[i]));
   }
 
-  const testing::CommandResult result = testing::run_command(
-      testing::shell_quote(MARROWKIT_JAVA) + " -cp " + testing::shell_quote(MARROWKIT_JAVA_CLASSES_DIR) +
-      " MarrowkitPropertiesLoadChecker " + testing::shell_quote(directory.path().string()));
-  ASSERT_EQ(result.exit_status, 0) << result.output;
-
-  std::map<std::string, std::string> loaded;
-  std::istringstream lines(result.output);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t tab = line.find('\t');
-    loaded[line.substr(0, tab)] = line.substr(tab + 1);
-  }
+  std::map<std::string, std::string> loaded = java_loads(directory.path());
   ASSERT_EQ(loaded.size(), 2 * inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     char name[32];
@@ -271,6 +284,39 @@ TEST(PropertiesFile, JavaLoadsTheMinifiedFileAsTheOriginal) {
     const std::string base = name;
     EXPECT_EQ(loaded[base + ".in"], expected[i]) << "Java reads the input otherwise: " << inputs[i];
     EXPECT_EQ(loaded[base + ".out"], expected[i]) << "Java reads the output otherwise: " << inputs[i];
+  }
+}
+
+// A folder of properties files (a fuzz target's corpus, say) named by
+// MARROWKIT_PROPERTIES_CORPUS: what the reader reads, Java loads the same,
+// also from the minified file; what Java refuses, the reader refuses. (A
+// lone surrogate, which Java keeps, the reader refuses alone.)
+TEST(PropertiesFile, JavaLoadsACorpusAsTheReaderReadsIt) {
+  const char* corpus = std::getenv("MARROWKIT_PROPERTIES_CORPUS");
+  if (corpus == nullptr) GTEST_SKIP() << "MARROWKIT_PROPERTIES_CORPUS is not set";
+  ASSERT_NO_FATAL_FAILURE(require_java_checker());
+  const testing::TempDir directory;
+  std::map<std::string, std::string> expected;
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    const std::string input = testing::read_text_file(entry.path());
+    // The kind drops a byte order mark that Java would read as text.
+    if (!entry.is_regular_file() || input.starts_with(kBom)) continue;
+    const std::string name = entry.path().filename().string();
+    const std::string& form = expected[name] = loaded_form(input);
+    directory.write(name + ".in", input);
+    if (!form.starts_with("ERROR ")) directory.write(name + ".out", minified(input));
+  }
+  const std::map<std::string, std::string> loaded = java_loads(directory.path());
+  for (const auto& [name, form] : expected) {
+    const std::string& java = loaded.at(name + ".in");
+    if (form.starts_with("ERROR ")) {
+      if (!form.ends_with("invalid character.")) {
+        EXPECT_TRUE(java.starts_with("ERROR ")) << name << ": " << form;
+      }
+      continue;
+    }
+    EXPECT_EQ(java, form) << name;
+    EXPECT_EQ(loaded.at(name + ".out"), form) << name;
   }
 }
 

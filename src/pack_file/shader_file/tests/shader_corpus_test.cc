@@ -12,9 +12,7 @@
 // minifying must make the whole smaller.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -24,6 +22,7 @@
 
 #include "src/glsl/tests/glslang_check.h"
 #include "src/pack_file/shader_file/shader_file.h"
+#include "testing/corpus_files.h"
 #include "testing/files.h"
 #include "testing/pack_file_streams.h"
 #include "testing/temp_dir.h"
@@ -133,11 +132,9 @@ Figures check_strategy(Strategy strategy, const std::vector<fs::path>& files, co
 }
 
 void check_directory(const fs::path& root, const fs::path& include_root) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && asset_type_of(entry.path())) files.push_back(fs::relative(entry.path(), root));
-  }
-  std::sort(files.begin(), files.end());
+  std::vector<fs::path> files =
+      testing::corpus_files(root, [](const fs::path& path) { return asset_type_of(path).has_value(); });
+  for (fs::path& file : files) file = fs::relative(file, root);
   ASSERT_FALSE(files.empty());
   const auto inputs = validate_inputs(files, root, include_root);
   for (const auto& [strategy, name] :
@@ -168,10 +165,10 @@ TEST(ShaderCorpus, CoreShaderLookAlikes) {
 }
 
 TEST(ShaderCorpus, RealShaders) {
-  const char* root = std::getenv("MARROWKIT_SHADER_CORPUS");
-  if (root == nullptr || *root == '\0') GTEST_SKIP() << "MARROWKIT_SHADER_CORPUS is not set";
+  const auto root = testing::corpus_root("MARROWKIT_SHADER_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
   ASSERT_TRUE(glsl::support::have_glslang()) << "glslangValidator is missing: run scripts/install-deps";
-  check_directory(root, root);
+  check_directory(*root, *root);
 }
 
 }  // namespace
