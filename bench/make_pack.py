@@ -11,7 +11,8 @@ all from real data:
   one namespace per mod, the others one per package);
 - sounds: their Ogg Vorbis files (many encoders and versions) and WAV files;
   of the WAV files, sorted by path, one in three is stored as FLAC (made with
-  `flac`) and one in three as MP3 (made with `lame`);
+  `flac`) and one in three as MP3 (made with `lame`; sounds under 50 ms stay
+  WAV);
 - JSON: block models, block states and item models of the npm
   minecraft-assets package, indented as the game's own files are; a
   sounds.json per namespace; animation metadata for Minetest's animated
@@ -186,10 +187,16 @@ def ogg_channels(file):
     return ident[11] if ident[1:7] == b"vorbis" else None
 
 
+# The shortest sound made into an MP3 (tuxpaint's 71 ms scroll.wav gives one
+# FFmpeg recognizes, pingus's 27 ms tick.wav one it does not).
+MIN_MP3_SECONDS = 0.05
+
+
 def wav_format(file):
+    """(channels, rate, seconds), or None when `file` is no PCM WAV."""
     try:
         with wave.open(str(file), "rb") as w:
-            return w.getnchannels(), w.getframerate()
+            return w.getnchannels(), w.getframerate(), w.getnframes() / w.getframerate()
     except Exception:
         return None
 
@@ -211,7 +218,7 @@ def add_sounds(pack, data_dir, small, tools):
             if fmt is None or fmt[0] > 2:
                 print(f"make_pack: skipped {file}: not 1- or 2-channel PCM WAV", file=sys.stderr)
                 continue
-            wavs.append((stem, package, file))
+            wavs.append((stem, package, file, fmt[2]))
         else:
             channels = ogg_channels(file)
             if channels is None or channels > 2:
@@ -221,10 +228,12 @@ def add_sounds(pack, data_dir, small, tools):
             pack.copy(f"assets/{ns}/sounds/{name}{suffix}", "sounds", file, package)
         stems.add(stem)
         events.setdefault(stem.split("/", 1)[0], []).append(stem)
-    for i, (stem, package, file) in enumerate(wavs):
+    for i, (stem, package, file, seconds) in enumerate(wavs):
         ns, name = stem.split("/", 1)
         base = f"assets/{ns}/sounds/{name}"
-        if i % 3 == 0:
+        # An MP3 of a few frames is no file FFmpeg recognizes by its content
+        # (nor does ffprobe): such a sound stays WAV.
+        if i % 3 == 0 or (i % 3 == 2 and seconds < MIN_MP3_SECONDS):
             pack.copy(base + ".wav", "sounds", file, package)
         elif i % 3 == 1:
             if pack.claim(base + ".flac", "sounds", package + " (flac)"):
