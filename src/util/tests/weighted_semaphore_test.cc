@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,14 +15,10 @@ using namespace std::chrono_literals;
 // A thread that takes `units` and keeps them until released.
 class Holder {
  public:
-  Holder(WeightedSemaphore& semaphore, std::uint64_t units, std::vector<int>* order = nullptr, int name = 0,
-         std::mutex* order_mutex = nullptr)
+  Holder(WeightedSemaphore& semaphore, std::uint64_t units)
       : thread_([=, this, &semaphore] {
+          requesting_ = true;
           auto permit = semaphore.acquire(units);
-          if (order != nullptr) {
-            std::lock_guard lock(*order_mutex);
-            order->push_back(name);
-          }
           granted_ = true;
           while (!released_) std::this_thread::sleep_for(1ms);
         }) {}
@@ -32,9 +26,11 @@ class Holder {
     release();
   }
 
-  // Whether the units were granted within a short wait (a false answer is
-  // only as sure as the wait is long).
+  // Whether the units were granted within a short wait after the thread
+  // came to its request (a false answer is only as sure as the wait is
+  // long).
   bool granted_soon() const {
+    while (!requesting_) std::this_thread::sleep_for(1ms);
     for (int i = 0; i < 50 && !granted_; ++i) std::this_thread::sleep_for(1ms);
     return granted_;
   }
@@ -48,6 +44,7 @@ class Holder {
   }
 
  private:
+  std::atomic<bool> requesting_{false};
   std::atomic<bool> granted_{false};
   std::atomic<bool> released_{false};
   std::thread thread_;
@@ -67,19 +64,22 @@ TEST(WeightedSemaphore, GrantsWhatFitsBesideTheHeldUnits) {
 
 TEST(WeightedSemaphore, ServesRequestsInTheOrderTheyCame) {
   WeightedSemaphore semaphore(10);
-  std::mutex mutex;
-  std::vector<int> order;
   Holder first(semaphore, 6);
   ASSERT_TRUE(first.wait_granted());
-  // 8 does not fit; 1 would, but waits its turn behind 8.
-  Holder eight(semaphore, 8, &order, 8, &mutex);
+  // 8 does not fit beside 6; 3 would, but waits its turn behind 8.
+  Holder eight(semaphore, 8);
   EXPECT_FALSE(eight.granted_soon());
-  Holder one(semaphore, 1, &order, 1, &mutex);
-  EXPECT_FALSE(one.granted_soon());
+  Holder three(semaphore, 3);
+  if (three.granted_soon()) {
+    first.release();  // lets the 8 through, so that the test ends
+    FAIL() << "3 was served before the earlier request for 8";
+  }
   first.release();
-  ASSERT_TRUE(one.wait_granted());
-  std::lock_guard lock(mutex);
-  EXPECT_EQ(order, (std::vector<int>{8, 1}));
+  EXPECT_TRUE(eight.wait_granted());
+  // Now 3 does not fit beside 8.
+  EXPECT_FALSE(three.granted_soon());
+  eight.release();
+  EXPECT_TRUE(three.wait_granted());
 }
 
 TEST(WeightedSemaphore, ARequestAboveTheCapacityRunsAlone) {
