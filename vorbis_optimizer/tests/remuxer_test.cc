@@ -29,7 +29,7 @@ const Bytes kSilentShort = {0x00};
 // A made-up Vorbis stream of blocks of 64 (or, with `long_blocks`, 8192),
 // its audio packets without energy; the input page of audio packet k
 // claims `granule(k)`, pages end every `per_page` packets.
-struct StreamSpec {
+struct StreamPlan {
   std::uint32_t serial = 1;
   std::size_t audio_packets = 20;
   std::function<std::int64_t(std::size_t)> granule = [](std::size_t k) { return static_cast<std::int64_t>(32 * k); };
@@ -37,9 +37,9 @@ struct StreamSpec {
   bool long_blocks = false;
 };
 
-void write_stream(OggPageWriter& writer, const StreamSpec& spec, std::size_t headers = 3) {
+void write_stream(OggPageWriter& writer, const StreamPlan& plan, std::size_t headers = 3) {
   testing::SetupBuilder setup;
-  if (spec.long_blocks) {
+  if (plan.long_blocks) {
     setup.modes = [](BitWriter& w) {
       w.write(0, 6);
       w.write(1, 1);
@@ -47,25 +47,25 @@ void write_stream(OggPageWriter& writer, const StreamSpec& spec, std::size_t hea
       w.write(0, 8);
     };
   }
-  const Bytes id = spec.long_blocks ? testing::identification_packet(1, 8, 13) : testing::identification_packet(1);
-  writer.write_packet(spec.serial, id, 0, PageEnd::kPage);
+  const Bytes id = plan.long_blocks ? testing::identification_packet(1, 8, 13) : testing::identification_packet(1);
+  writer.write_packet(plan.serial, id, 0, PageEnd::kPage);
   if (headers < 2) return;
-  writer.write_packet(spec.serial, kComment, 0, PageEnd::kNone);
+  writer.write_packet(plan.serial, kComment, 0, PageEnd::kNone);
   if (headers < 3) return;
-  writer.write_packet(spec.serial, setup.build(), 0, spec.audio_packets == 0 ? PageEnd::kStream : PageEnd::kPage);
-  for (std::size_t k = 0; k < spec.audio_packets; ++k) {
-    const bool last = k + 1 == spec.audio_packets;
-    const PageEnd end = last ? PageEnd::kStream : (k + 1) % spec.per_page == 0 ? PageEnd::kPage : PageEnd::kNone;
-    writer.write_packet(spec.serial, kSilentShort, spec.granule(k), end);
+  writer.write_packet(plan.serial, setup.build(), 0, plan.audio_packets == 0 ? PageEnd::kStream : PageEnd::kPage);
+  for (std::size_t k = 0; k < plan.audio_packets; ++k) {
+    const bool last = k + 1 == plan.audio_packets;
+    const PageEnd end = last ? PageEnd::kStream : (k + 1) % plan.per_page == 0 ? PageEnd::kPage : PageEnd::kNone;
+    writer.write_packet(plan.serial, kSilentShort, plan.granule(k), end);
   }
 }
 
 // The streams chained, each written anew (a reused serial begins again).
-Bytes file_of(const std::vector<StreamSpec>& streams) {
+Bytes file_of(const std::vector<StreamPlan>& streams) {
   Bytes file;
-  for (const auto& spec : streams) {
+  for (const auto& plan : streams) {
     OggPageWriter writer(file);
-    write_stream(writer, spec);
+    write_stream(writer, plan);
   }
   return file;
 }
@@ -112,20 +112,20 @@ TEST(Remuxer, Errors) {
   {
     OggPageWriter writer(grouped);
     writer.write_packet(1, testing::identification_packet(1), 0, PageEnd::kPage);
-    write_stream(writer, StreamSpec{2});
+    write_stream(writer, StreamPlan{2});
   }
   EXPECT_EQ(remux_error(grouped), "Remuxing Ogg bitstreams with grouped logical bitstreams is not supported");
   // A chained stream that takes the serial of one before it, Vorbis or not.
-  EXPECT_EQ(remux_error(file_of({StreamSpec{5}, StreamSpec{5}})),
+  EXPECT_EQ(remux_error(file_of({StreamPlan{5}, StreamPlan{5}})),
             "Remuxing Ogg bitstreams with grouped logical bitstreams is not supported");
   Bytes foreign_then_vorbis = opus;
   {
     OggPageWriter writer(foreign_then_vorbis);
-    write_stream(writer, StreamSpec{77});
+    write_stream(writer, StreamPlan{77});
   }
   EXPECT_EQ(remux_error(foreign_then_vorbis),
             "Remuxing Ogg bitstreams with grouped logical bitstreams is not supported");
-  const Bytes good = file_of({StreamSpec{}});
+  const Bytes good = file_of({StreamPlan{}});
   EXPECT_EQ(remux_error(Bytes(good.begin(), good.end() - 1)), "Ogg read error: I/O error");
   // A Vorbis stream with a bad identification header fails the file.
   Bytes bad_block_sizes;
@@ -139,7 +139,7 @@ TEST(Remuxer, Errors) {
 }
 
 TEST(Remuxer, PageLayoutOfThreeHundredPackets) {
-  const auto output = remux(file_of({StreamSpec{1, 300}}));
+  const auto output = remux(file_of({StreamPlan{1, 300}}));
   ASSERT_TRUE(output.has_value()) << output.error();
   EXPECT_EQ(testing::check_page_layout(*output), "");
   const auto pages = raw_pages(*output);
@@ -169,7 +169,7 @@ std::vector<std::int64_t> audio_granules(const Bytes& output) {
 TEST(Remuxer, GranulePositions) {
   // The input counts 1000 samples before the first decoded one and trims
   // 10 at the end: the output counts from 0 and keeps the trimming.
-  StreamSpec offset{1, 600};
+  StreamPlan offset{1, 600};
   offset.granule = [](std::size_t k) { return 1000 + 32 * static_cast<std::int64_t>(k) - (k == 599 ? 10 : 0); };
   auto output = remux(file_of({offset}));
   ASSERT_TRUE(output.has_value()) << output.error();
@@ -184,14 +184,14 @@ TEST(Remuxer, GranulePositions) {
   // A last page that claims more samples than the packets hold gets the
   // computed position; so does one that would leave its packet none.
   for (const std::int64_t last : {32 * 599 + 50, 32 * 598}) {
-    StreamSpec claims{1, 600};
+    StreamPlan claims{1, 600};
     claims.granule = [last](std::size_t k) { return k == 599 ? last : 32 * static_cast<std::int64_t>(k); };
     output = remux(file_of({claims}));
     ASSERT_TRUE(output.has_value()) << output.error();
     EXPECT_EQ(audio_granules(*output).back(), 32 * 599) << last;
   }
   // Untrusted extreme positions saturate instead of overflowing.
-  StreamSpec extreme{1, 30};
+  StreamPlan extreme{1, 30};
   extreme.granule = [](std::size_t k) { return k % 2 == 0 ? INT64_MAX : INT64_MIN; };
   RemuxSettings raw = fixed_serials();
   raw.discard_start_sample_offset = false;
@@ -201,7 +201,7 @@ TEST(Remuxer, GranulePositions) {
 }
 
 TEST(Remuxer, ChainedAndForeignStreams) {
-  auto output = remux(file_of({StreamSpec{1}, StreamSpec{2}}));
+  auto output = remux(file_of({StreamPlan{1}, StreamPlan{2}}));
   ASSERT_TRUE(output.has_value()) << output.error();
   std::set<std::uint32_t> serials;
   for (const auto& page : raw_pages(*output)) serials.insert(page.serial);
@@ -209,7 +209,7 @@ TEST(Remuxer, ChainedAndForeignStreams) {
   EXPECT_EQ(testing::check_page_layout(*output), "");
 
   for (int round = 0; round < 20; ++round) {
-    const auto random = optimize_ogg_vorbis(file_of({StreamSpec{1}, StreamSpec{2}}), false);
+    const auto random = optimize_ogg_vorbis(file_of({StreamPlan{1}, StreamPlan{2}}), false);
     ASSERT_TRUE(random.has_value()) << random.error().text();
     const auto pages = raw_pages(*random);
     const std::uint32_t step = pages.back().serial - pages.front().serial;
@@ -220,7 +220,7 @@ TEST(Remuxer, ChainedAndForeignStreams) {
   // its first page, and the streams' serials never meet.
   RemuxSettings obfuscated = fixed_serials();
   obfuscated.ogg_obfuscation = true;
-  output = remux(file_of({StreamSpec{1}, StreamSpec{2}, StreamSpec{3}}), obfuscated);
+  output = remux(file_of({StreamPlan{1}, StreamPlan{2}, StreamPlan{3}}), obfuscated);
   ASSERT_TRUE(output.has_value()) << output.error();
   std::set<std::uint32_t> begun;
   serials.clear();
@@ -280,11 +280,11 @@ TEST(OptimizeOggVorbis, SampleLimit) {
   // Long blocks of 8192: every packet after the first adds 4096 samples,
   // so 524289 packets reach 2^31 when the last page claims it.
   for (const std::int64_t last : {std::int64_t{2147483647}, std::int64_t{2147483648}}) {
-    StreamSpec spec{1, 524289};
-    spec.long_blocks = true;
-    spec.per_page = 250;
-    spec.granule = [last](std::size_t k) { return k == 524288 ? last : 4096 * static_cast<std::int64_t>(k); };
-    const auto output = optimize_ogg_vorbis(file_of({spec}), false);
+    StreamPlan plan{1, 524289};
+    plan.long_blocks = true;
+    plan.per_page = 250;
+    plan.granule = [last](std::size_t k) { return k == 524288 ? last : 4096 * static_cast<std::int64_t>(k); };
+    const auto output = optimize_ogg_vorbis(file_of({plan}), false);
     if (last < 2147483648) {
       ASSERT_TRUE(output.has_value()) << output.error().text();
       EXPECT_EQ(raw_pages(*output).back().granule_position, last);
