@@ -111,7 +111,7 @@ TEST(SetupHeader, ParsesTheModelAndTheRewriteReadsBackTheSame) {
   std::vector<std::uint8_t> rewritten;
   const auto optimized = rewrite_setup_header(std::move(*setup), rewritten);
   // The nonstandard sync pattern and time domain values, and the window
-  // and transform types, come out as the specification has them.
+  // and transform types, come out as the Vorbis I format has them.
   SetupBuilder expected = builder;
   expected.codebooks = {CodebookFields{1, {1, 2, 3, 3}, 1}, CodebookFields{2, {1, 0, 1, 0}, 1}};
   expected.time_domain = SetupBuilder{}.time_domain;

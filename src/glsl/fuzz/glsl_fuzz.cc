@@ -60,12 +60,13 @@ void check_parsed(const std::expected<TranslationUnit, SyntaxError>& unit, bool 
     check(!unit.error().message.empty(), "an error says what is wrong");
     return;
   }
-  if (import_name_holds_comment_opener(print(*unit, kCompactPrinterSettings, restore))) return;
   const PrinterSettings* presets[] = {&kReadablePrinterSettings, &kCompactPrinterSettings};
   for (int i = 0; i < 2; ++i) {
     const PrinterSettings& settings = *presets[i];
     const PrinterSettings& other = *presets[1 - i];
     const std::string printed = print(*unit, settings, restore);
+    // Both presets print the import lines alike.
+    if (import_name_holds_comment_opener(printed)) return;
     const auto again = parse_without_preprocessing(printed, kOptions);
     if (!again) {
       std::fputs("printed:\n", stderr);
