@@ -1,6 +1,8 @@
 #include "src/driver/run_checks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "src/driver/own_files.h"
 #include "src/pack_file/asset_type_matcher.h"
 #include "src/pressle_zip/temporary_file.h"
+#include "src/util/io_error.h"
 #include "src/util/utf8.h"
 #include "src/vfs/file_walk.h"
 
@@ -40,10 +43,18 @@ std::expected<GlobSet, ProcessingError> compile_file_patterns(std::span<const Fi
 }
 
 std::expected<void, ProcessingError> check_pack_directory(const std::filesystem::path& pack_directory) {
-  const std::optional<mode_t> type = file_type(pack_directory);
-  if (type && *type != S_IFDIR) {
+  const auto unreadable = [&] {
+    return std::unexpected(ProcessingError(ProcessingError::Variant::kIo, "Cannot read the pack directory " +
+                                                                              utf8_lossy(pack_directory.native()) +
+                                                                              ": " + IoError::last_os_error().text()));
+  };
+  struct stat metadata;
+  if (::stat(pack_directory.c_str(), &metadata) != 0) return unreadable();
+  if (!S_ISDIR(metadata.st_mode)) {
     return std::unexpected(invalid_file_type("The pack directory path must refer to a directory, not a file"));
   }
+  // Listed (read) and its files reached (search), as the walk needs.
+  if (::faccessat(AT_FDCWD, pack_directory.c_str(), R_OK | X_OK, AT_EACCESS) != 0) return unreadable();
   return {};
 }
 

@@ -1,9 +1,9 @@
 // The checks run makes before any thread is started or any pack file is
 // touched: the file_options patterns must compile into one glob set, the
-// pack directory path must not name anything but a directory, the output
-// path must name neither a directory nor one of the pack's own files, and
-// the temporary directory must take temporary files. A path whose metadata cannot be read passes (a missing
-// pack directory is reported later).
+// pack directory must be a directory that can be read, the output path
+// must name neither a directory nor one of the pack's own files, and the
+// temporary directory must take temporary files. An output path whose
+// metadata cannot be read passes.
 #ifndef MARROWKIT_SRC_DRIVER_RUN_CHECKS_H_
 #define MARROWKIT_SRC_DRIVER_RUN_CHECKS_H_
 
@@ -22,7 +22,8 @@ namespace marrowkit {
 std::expected<GlobSet, ProcessingError> compile_file_patterns(std::span<const FileOptionsEntry> file_options);
 
 // InvalidFileType when `pack_directory` exists (links followed) and is not
-// a directory.
+// a directory; Io, naming it, when it is missing or cannot be listed and
+// searched.
 std::expected<void, ProcessingError> check_pack_directory(const std::filesystem::path& pack_directory);
 
 // InvalidFileType when `output_file_path` exists (links followed) and is a

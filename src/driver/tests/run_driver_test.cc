@@ -529,8 +529,21 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
        {},
        ProcessingError::Variant::kInvalidFileType,
        "Invalid file type: The output file path must refer to a file, not a directory"},
-      // A missing pack directory passes the checks; the metadata step fails.
-      {"missing", "out.zip", {}, ProcessingError::Variant::kPackMeta, "Pack metadata file error: I/O error: ", true},
+      // A missing pack directory is reported by name, whether the metadata
+      // step or the walk would have met it first.
+      {"missing",
+       "directory",
+       {},
+       ProcessingError::Variant::kIo,
+       "I/O error: Cannot read the pack directory " + (dir.path() / "missing").string() + ": " +
+           IoError::from_errno(ENOENT).text(),
+       true},
+      {"file/pack",
+       "out.zip",
+       {},
+       ProcessingError::Variant::kIo,
+       "I/O error: Cannot read the pack directory " + (dir.path() / "file/pack").string() + ": " +
+           IoError::from_errno(ENOTDIR).text()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
