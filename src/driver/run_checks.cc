@@ -9,6 +9,7 @@
 
 #include "src/driver/own_files.h"
 #include "src/pack_file/asset_type_matcher.h"
+#include "src/pressle_zip/output_file_replacement.h"
 #include "src/pressle_zip/temporary_file.h"
 #include "src/util/io_error.h"
 #include "src/util/utf8.h"
@@ -62,6 +63,30 @@ std::expected<void, ProcessingError> check_output_path(const std::filesystem::pa
   const std::optional<mode_t> type = file_type(output_file_path);
   if (type && *type == S_IFDIR) {
     return std::unexpected(invalid_file_type("The output file path must refer to a file, not a directory"));
+  }
+  return {};
+}
+
+std::expected<void, ProcessingError> check_output_can_be_written(const std::filesystem::path& output_file_path) {
+  const auto refused = [&](const IoError& error) {
+    return std::unexpected(
+        ProcessingError(ProcessingError::Variant::kIo,
+                        "Cannot write the output file " + utf8_lossy(output_file_path.native()) + ": " + error.text()));
+  };
+  auto target = output_target(output_file_path);
+  if (!target) return refused(target.error());
+  struct stat metadata;
+  if (::stat(target->c_str(), &metadata) == 0 && !S_ISREG(metadata.st_mode)) {
+    // A device or FIFO is written in place. It is not opened here: opening
+    // a FIFO waits for its reader.
+    if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return refused(IoError::last_os_error());
+    return {};
+  }
+  // The ZIP is made as a new file beside the target. This one has no name:
+  // closing it removes it.
+  const std::filesystem::path directory = target->parent_path();
+  if (auto probe = create_unnamed_temporary_file(directory.empty() ? "." : directory); !probe) {
+    return refused(probe.error());
   }
   return {};
 }

@@ -1,9 +1,8 @@
 // The checks run makes before any thread is started or any pack file is
 // touched: the file_options patterns must compile into one glob set, the
 // pack directory must be a directory that can be read, the output path
-// must name neither a directory nor one of the pack's own files, and the
-// temporary directory must take temporary files. An output path whose
-// metadata cannot be read passes.
+// must name neither a directory nor one of the pack's own files and must
+// be writable, and the temporary directory must take temporary files.
 #ifndef MARROWKIT_SRC_DRIVER_RUN_CHECKS_H_
 #define MARROWKIT_SRC_DRIVER_RUN_CHECKS_H_
 
@@ -29,6 +28,12 @@ std::expected<void, ProcessingError> check_pack_directory(const std::filesystem:
 // InvalidFileType when `output_file_path` exists (links followed) and is a
 // directory.
 std::expected<void, ProcessingError> check_output_path(const std::filesystem::path& output_file_path);
+
+// Io, naming the output path, when the output file cannot be written: a
+// device or FIFO (written in place) that is not writable, or a directory
+// where no new file can be made beside the target of the path's links.
+// Nothing is left behind and an existing output is never opened.
+std::expected<void, ProcessingError> check_output_can_be_written(const std::filesystem::path& output_file_path);
 
 // OutputIsPackFile when the output file exists and the walk of the pack
 // meets it (by device and inode, so under any name or link) at a path of

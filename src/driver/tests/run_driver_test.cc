@@ -559,6 +559,38 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
   }
 }
 
+// An output that cannot be made is found before any file is processed,
+// by the output path as the options give it; the probe leaves nothing
+// behind and never touches a file already there.
+TEST(RunDriver, AnOutputThatCannotBeCreatedIsReportedByName) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  dir.write("file", "not a directory");
+  std::filesystem::create_symlink("missing/out.zip", dir.path() / "dangling.zip");
+  struct Case {
+    std::string output;
+    int error;
+  };
+  const Case cases[] = {{"missing/out.zip", ENOENT}, {"file/out.zip", ENOTDIR}, {"dangling.zip", ENOENT}};
+  for (const Case& c : cases) {
+    const auto output = dir.path() / c.output;
+    const auto outcome = run_collecting(test_options(dir.path() / "pack", output));
+    ASSERT_FALSE(outcome.result.has_value()) << c.output;
+    EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kIo);
+    EXPECT_EQ(outcome.result.error().text(), "I/O error: Cannot write the output file " + output.string() + ": " +
+                                                 IoError::from_errno(c.error).text());
+    EXPECT_TRUE(outcome.notifications.empty());
+  }
+
+  // Probed, then refused by a later check.
+  std::filesystem::create_hard_link(dir.path() / "pack/assets/minecraft/texts/end.txt", dir.path() / "out.zip");
+  const auto refused = run_collecting(test_options(dir.path() / "pack", dir.path() / "out.zip"));
+  ASSERT_FALSE(refused.result.has_value());
+  EXPECT_EQ(refused.result.error().variant(), ProcessingError::Variant::kOutputIsPackFile);
+  EXPECT_EQ(testing::read_text_file(dir.path() / "out.zip"), "end");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"dangling.zip", "file", "out.zip", "pack"}));
+}
+
 TEST(RunDriver, AThreadsValueTheSystemCannotStartIsAProcessingError) {
   TempDir dir;
   dir.write("pack/assets/minecraft/texts/end.txt", "end");
