@@ -76,15 +76,25 @@ void run_task(WalkItem& item, std::optional<StatusSender>& status_sender, const 
 // sender, as this returns.
 void pack_file_task(WalkItem item, [[maybe_unused]] TaskPermits::Permit permit,
                     std::optional<StatusSender> status_sender, const PackFileTaskShared& shared) {
+  // The line names the pack file (none for a walk error). The flag is set
+  // first; building the line may itself run out of memory.
+  const auto report_internal_error = [&](std::string_view what) noexcept {
+    shared.processing_error_flag->store(true, std::memory_order_relaxed);
+    try {
+      std::string line = "Internal error";
+      if (item) line += " while processing " + escape_control_characters(item->relative_path.text());
+      write_to_standard_error(line + ": " + escape_control_characters(what) + "\n");
+    } catch (...) {
+      write_to_standard_error("Internal error\n");
+    }
+  };
   try {
     if (shared.task_started) shared.task_started(*shared.permits);
     run_task(item, status_sender, shared);
   } catch (const std::exception& error) {
-    shared.processing_error_flag->store(true, std::memory_order_relaxed);
-    write_to_standard_error("Internal error: " + escape_control_characters(error.what()) + "\n");
+    report_internal_error(error.what());
   } catch (...) {
-    shared.processing_error_flag->store(true, std::memory_order_relaxed);
-    write_to_standard_error("Internal error: unknown exception\n");
+    report_internal_error("unknown exception");
   }
 }
 

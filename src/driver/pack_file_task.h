@@ -5,8 +5,9 @@
 // kind takes the file, and reports the file as skipped when none does.
 // Every walked entry gets exactly one notification, unless the task ends
 // by an exception: that is caught here, its message written to standard
-// error (the library has no other channel for it), and the shared error
-// flag set, so that the run fails once the other tasks are done.
+// error (the library has no other channel for it) on a line that names
+// the pack file, and the shared error flag set, so that the run fails once
+// the other tasks are done.
 #ifndef MARROWKIT_SRC_DRIVER_PACK_FILE_TASK_H_
 #define MARROWKIT_SRC_DRIVER_PACK_FILE_TASK_H_
 

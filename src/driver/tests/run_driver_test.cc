@@ -366,7 +366,10 @@ TEST(RunDriver, AnExceptionInOneFileFailsTheRunAfterTheOthersFinish) {
 
   ASSERT_FALSE(outcome.result.has_value());
   EXPECT_EQ(outcome.result.error().text(), "An error occurred while processing a pack file");
-  EXPECT_NE(standard_error.find("the kind broke"), std::string::npos) << standard_error;
+  EXPECT_NE(
+      standard_error.find("Internal error while processing assets/minecraft/texts/splashes.txt: the kind broke\n"),
+      std::string::npos)
+      << standard_error;
   const auto processed = processed_by_path(outcome.notifications);
   EXPECT_EQ(processed.size(), others.size());
   for (const std::string& path : others) {
