@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/driver/candidate.h"
+#include "src/driver/entry_claims.h"
 #include "src/driver/process_pack_file.h"
 #include "src/util/file_io.h"
 #include "src/util/internal_error.h"
@@ -29,9 +30,11 @@ void process_entry(const PackFileEntry& entry, std::optional<StatusSender>& stat
   const std::vector<AssetType> asset_types = shared.matcher->matching_asset_types(entry.relative_path.text());
   const bool matched_asset_type = asset_types.front() != AssetType::kCustom;
 
+  ClaimingZipWriter writer(*shared.writer, *shared.entry_claims, entry.relative_path.text());
+
   auto attempt = [&](Candidate candidate) {
     set_quirk_fields(candidate, quirks);
-    return process_pack_file(std::move(candidate), options, *shared.writer, *shared.filesystem, asset_types, entry,
+    return process_pack_file(std::move(candidate), options, writer, *shared.filesystem, asset_types, entry,
                              *shared.processing_error_flag, status_sender) == CandidateOutcome::kDone;
   };
 

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "src/driver/compiled_options.h"
+#include "src/driver/entry_claims.h"
 #include "src/driver/status_notification.h"
 #include "src/driver/task_permits.h"
 #include "src/pack_file/asset_type_matcher.h"
@@ -34,6 +35,8 @@ struct PackFileTaskShared {
   std::shared_ptr<const AssetTypeMatcher> matcher;
   std::shared_ptr<const OsFilesystem> filesystem;
   std::shared_ptr<ZipWriter> writer;
+  // Which pack file each entry name belongs to.
+  std::shared_ptr<EntryClaims> entry_claims;
   std::shared_ptr<std::atomic<bool>> processing_error_flag;
   std::shared_ptr<TaskPermits> permits;
   // Called as each task starts, with the permits of the live per-file

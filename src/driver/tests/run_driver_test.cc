@@ -138,6 +138,53 @@ TEST(RunDriver, SoundsBecomeOggEntries) {
   EXPECT_TRUE(entries.at("assets/minecraft/sounds/tone.ogg").starts_with("OggS"));
 }
 
+// Two pack files that become one entry: the later one fails, and its
+// error names both.
+TEST(RunDriver, PackFilesThatBecomeOneEntryAreBothNamed) {
+  const testing::Bytes wav =
+      testing::wav_file(testing::test_signal({.channels = 1, .sampling_frequency = 22050, .seconds = 0.1}), 22050);
+  struct Case {
+    std::string entry;
+    std::map<std::string, std::string> files;
+  };
+  const Case cases[] = {
+      {"assets/minecraft/models/item/m.json",
+       {{"assets/minecraft/models/item/m.json", "{}"}, {"assets/minecraft/models/item/m.jsonc", "{}"}}},
+      {"assets/minecraft/sounds/s.ogg",
+       {{"assets/minecraft/sounds/s.ogg", "any bytes"},
+        {"assets/minecraft/sounds/s.wav", std::string(wav.begin(), wav.end())}}},
+  };
+  AudioFileOptions copy;
+  copy.transcode_ogg = false;
+  copy.two_pass_vorbis_optimization_and_validation = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    TempDir dir;
+    for (const auto& [path, content] : c.files) dir.write("pack/" + path, content);
+    PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+    options.file_options = {pattern("**/*.ogg", copy)};
+    const auto outcome = run_collecting(std::move(options));
+    ASSERT_FALSE(outcome.result.has_value());
+
+    const std::string first = c.files.begin()->first;
+    const std::string second = std::next(c.files.begin())->first;
+    const std::string prefix = "Tried to add a file with the same path twice: " + c.entry + " (the pack files ";
+    const std::string suffix = " both become this entry)";
+    std::vector<std::string> errors;
+    for (const StatusNotification& notification : outcome.notifications) {
+      const auto* file = std::get_if<PackFileProcessed>(&notification);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->path, c.entry);
+      if (file->error) errors.push_back(*file->error);
+    }
+    EXPECT_EQ(outcome.notifications.size(), 2u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0] == prefix + first + " and " + second + suffix ||
+                errors[0] == prefix + second + " and " + first + suffix)
+        << errors[0];
+  }
+}
+
 TEST(RunDriver, NotificationsComeInTheirFixedOrder) {
   struct Case {
     ZipSpecConformanceLevel level;
