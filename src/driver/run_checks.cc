@@ -114,6 +114,16 @@ std::expected<void, ProcessingError> check_output_is_no_pack_file(const std::fil
   return {};
 }
 
+std::expected<void, ProcessingError> check_output_is_not_options_file(const std::filesystem::path& output_file_path,
+                                                                      FileIdentity options_file) {
+  struct stat metadata;
+  if (::stat(output_file_path.c_str(), &metadata) != 0) return {};
+  if (FileIdentity{.device = metadata.st_dev, .inode = metadata.st_ino} != options_file) return {};
+  return std::unexpected(
+      ProcessingError(ProcessingError::Variant::kOutputIsOptionsFile,
+                      utf8_lossy(output_file_path.native()) + " is the file the options were read from"));
+}
+
 std::expected<void, ProcessingError> check_temporary_directory() {
   const std::filesystem::path directory = temporary_directory();
   // The file has no name: closing it removes it.

@@ -13,6 +13,7 @@
 #include "src/driver/processing_error.h"
 #include "src/glob/glob_set.h"
 #include "src/options/global_options.h"
+#include "src/vfs/file_walk.h"
 
 namespace marrowkit {
 
@@ -44,6 +45,13 @@ std::expected<void, ProcessingError> check_output_can_be_written(const std::file
 std::expected<void, ProcessingError> check_output_is_no_pack_file(const std::filesystem::path& pack_directory,
                                                                   bool ignore_system_and_hidden_files,
                                                                   const std::filesystem::path& output_file_path);
+
+// OutputIsOptionsFile when the output file exists and is, by device and
+// inode (so under any name or link), `options_file`, the file the options
+// were read from: the ZIP would take its place. The program checks this
+// before it calls run, which never learns where the options came from.
+std::expected<void, ProcessingError> check_output_is_not_options_file(const std::filesystem::path& output_file_path,
+                                                                      FileIdentity options_file);
 
 // Io, naming the directory, when no temporary file can be made in the
 // temporary directory (TMPDIR, else /tmp), which the spooled buffers may
