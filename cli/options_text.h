@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/util/io_error.h"
+#include "src/vfs/file_walk.h"
 
 namespace marrowkit::cli {
 
@@ -22,11 +23,18 @@ using OptionsSource = std::optional<std::string>;
 // The path, or "standard input (keyboard input or pipe)".
 std::string options_source_display(const OptionsSource& source);
 
+struct OptionsText {
+  std::string text;
+  // The file it was read from when that is a regular file (standard input
+  // too may be one): the run must not write its output over it.
+  std::optional<FileIdentity> file;
+};
+
 // Reads the whole text. Standard input is `stdin_fd`; a closed one reads as
 // empty. Bytes that are not UTF-8 fail with "stream did not contain valid
 // UTF-8"; more than kMaxOptionsTextBytes with "The options text exceeds the
 // 64 MiB size limit", as soon as the limit is passed.
-std::expected<std::string, IoError> read_options_text(const OptionsSource& source, int stdin_fd);
+std::expected<OptionsText, IoError> read_options_text(const OptionsSource& source, int stdin_fd);
 
 }  // namespace marrowkit::cli
 

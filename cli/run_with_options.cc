@@ -9,6 +9,7 @@
 #include "cli/status_task.h"
 #include "cli/summary.h"
 #include "logging/log.h"
+#include "src/driver/run_checks.h"
 #include "src/util/help_link.h"
 #include "src/util/utf8.h"
 
@@ -88,13 +89,13 @@ int run_with_options(OptionsSource source, TerminalTitle title, const RunService
   const std::string display = escape_control_characters(options_source_display(source));
   log_text(Level::kInfo, reading_message(source));
 
-  std::expected<std::string, IoError> text = read_options_text(source, services.stdin_fd);
+  std::expected<OptionsText, IoError> text = read_options_text(source, services.stdin_fd);
   if (!text) {
     log_text(Level::kError,
              "Couldn't read the options file from " + display + ": " + escape_control_characters(text.error().text()));
     return kExitOptionsUnreadable;
   }
-  std::expected<PressleOptions, OptionsError> options = services.parse_options(*text);
+  std::expected<PressleOptions, OptionsError> options = services.parse_options(text->text);
   if (!options) {
     log_text(Level::kError,
              "An error occurred while parsing the options file from " + display + ": " + options.error().text());
@@ -103,6 +104,13 @@ int run_with_options(OptionsSource source, TerminalTitle title, const RunService
   log_text(Level::kInfo, "Options read. Processing pack...");
 
   const std::filesystem::path output_file_path = options->global_options.output_file_path;
+  // Before anything is processed, as the library's own checks are.
+  if (text->file) {
+    if (auto checked = check_output_is_not_options_file(output_file_path, *text->file); !checked) {
+      log_text(Level::kError, processing_error_message(checked.error()));
+      return kExitProcessingFailed;
+    }
+  }
   const StatusClock::TimePoint start = services.clock->now();
   Outcome outcome = process(std::move(*options), std::move(title), services);
   if (outcome.fault) std::rethrow_exception(outcome.fault);

@@ -3,7 +3,8 @@
 // while the calling thread runs the status task, and turns the outcome
 // into the final log line and the exit code:
 //   0 processed, 2 options text unreadable, 3 options text invalid,
-//   128 processing failed.
+//   128 processing failed (or refused before the run: an output path that
+//   leads to the options file, read by name or as standard input).
 // A fault escaping the processing thread (an InternalError, say) is
 // rethrown on the calling thread after every queued notification has been
 // logged.

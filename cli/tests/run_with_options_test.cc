@@ -1,5 +1,6 @@
 #include "cli/run_with_options.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -95,7 +96,7 @@ TEST(RunWithOptions, ReadsAnOptionsTextUpToTheLimit) {
   std::filesystem::resize_file(at_limit, kMaxOptionsTextBytes);
   const auto text = read_options_text(at_limit, -1);
   ASSERT_TRUE(text.has_value()) << text.error().text();
-  EXPECT_EQ(text->size(), kMaxOptionsTextBytes);
+  EXPECT_EQ(text->text.size(), kMaxOptionsTextBytes);
 }
 
 TEST(RunWithOptions, ReadsStandardInputWithAHint) {
@@ -176,6 +177,28 @@ TEST(RunWithOptions, SummaryFollowsTheFilterAndTheOutputFile) {
     EXPECT_EQ(run_with_options(source, f.title(), f.services(run)), 0);
     EXPECT_TRUE(log.text().ends_with("- Options read. Processing pack...\n")) << log.text();
   }
+}
+
+// Standard input redirected from the options file counts as that file: an
+// output path that leads to it is refused before the run.
+TEST(RunWithOptions, AnOutputThatIsTheOptionsFileReadFromStandardInputIsRefused) {
+  Fixture f;
+  const std::string options = f.dir.write("options.toml", "pack_directory = 'pack'\n");
+  const int options_fd = ::open(options.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(options_fd, 0);
+  RunServices services = f.services(never_called());
+  services.parse_options = parser_with_output(options);
+  services.stdin_fd = options_fd;
+  testing::LogCapture log;
+  EXPECT_EQ(run_with_options(std::nullopt, f.title(), services), 128);
+  ::close(options_fd);
+  EXPECT_TRUE(log.text().ends_with(
+      "- Options read. Processing pack...\n"
+      "! Pack processing error: The output file would overwrite the options file: " +
+      options + " is the file the options were read from\n" + "  These troubleshooting instructions might be useful: " +
+      help_link("Troubleshooting-pack-processing-errors") + "\n"))
+      << log.text();
+  EXPECT_EQ(f.title_out.content(), "");  // released unchanged
 }
 
 TEST(RunWithOptions, ProcessingErrorLogsEveryQueuedNotificationFirst) {

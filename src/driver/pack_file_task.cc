@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/driver/candidate.h"
+#include "src/driver/entry_claims.h"
 #include "src/driver/process_pack_file.h"
 #include "src/util/file_io.h"
 #include "src/util/internal_error.h"
@@ -29,9 +30,11 @@ void process_entry(const PackFileEntry& entry, std::optional<StatusSender>& stat
   const std::vector<AssetType> asset_types = shared.matcher->matching_asset_types(entry.relative_path.text());
   const bool matched_asset_type = asset_types.front() != AssetType::kCustom;
 
+  ClaimingZipWriter writer(*shared.writer, *shared.entry_claims, entry.relative_path.text());
+
   auto attempt = [&](Candidate candidate) {
     set_quirk_fields(candidate, quirks);
-    return process_pack_file(std::move(candidate), options, *shared.writer, *shared.filesystem, asset_types, entry,
+    return process_pack_file(std::move(candidate), options, writer, *shared.filesystem, asset_types, entry,
                              *shared.processing_error_flag, status_sender) == CandidateOutcome::kDone;
   };
 
@@ -76,15 +79,25 @@ void run_task(WalkItem& item, std::optional<StatusSender>& status_sender, const 
 // sender, as this returns.
 void pack_file_task(WalkItem item, [[maybe_unused]] TaskPermits::Permit permit,
                     std::optional<StatusSender> status_sender, const PackFileTaskShared& shared) {
+  // The line names the pack file (none for a walk error). The flag is set
+  // first; building the line may itself run out of memory.
+  const auto report_internal_error = [&](std::string_view what) noexcept {
+    shared.processing_error_flag->store(true, std::memory_order_relaxed);
+    try {
+      std::string line = "Internal error";
+      if (item) line += " while processing " + escape_control_characters(item->relative_path.text());
+      write_to_standard_error(line + ": " + escape_control_characters(what) + "\n");
+    } catch (...) {
+      write_to_standard_error("Internal error\n");
+    }
+  };
   try {
     if (shared.task_started) shared.task_started(*shared.permits);
     run_task(item, status_sender, shared);
   } catch (const std::exception& error) {
-    shared.processing_error_flag->store(true, std::memory_order_relaxed);
-    write_to_standard_error("Internal error: " + escape_control_characters(error.what()) + "\n");
+    report_internal_error(error.what());
   } catch (...) {
-    shared.processing_error_flag->store(true, std::memory_order_relaxed);
-    write_to_standard_error("Internal error: unknown exception\n");
+    report_internal_error("unknown exception");
   }
 }
 

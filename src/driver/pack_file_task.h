@@ -5,8 +5,9 @@
 // kind takes the file, and reports the file as skipped when none does.
 // Every walked entry gets exactly one notification, unless the task ends
 // by an exception: that is caught here, its message written to standard
-// error (the library has no other channel for it), and the shared error
-// flag set, so that the run fails once the other tasks are done.
+// error (the library has no other channel for it) on a line that names
+// the pack file, and the shared error flag set, so that the run fails once
+// the other tasks are done.
 #ifndef MARROWKIT_SRC_DRIVER_PACK_FILE_TASK_H_
 #define MARROWKIT_SRC_DRIVER_PACK_FILE_TASK_H_
 
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "src/driver/compiled_options.h"
+#include "src/driver/entry_claims.h"
 #include "src/driver/status_notification.h"
 #include "src/driver/task_permits.h"
 #include "src/pack_file/asset_type_matcher.h"
@@ -33,6 +35,8 @@ struct PackFileTaskShared {
   std::shared_ptr<const AssetTypeMatcher> matcher;
   std::shared_ptr<const OsFilesystem> filesystem;
   std::shared_ptr<ZipWriter> writer;
+  // Which pack file each entry name belongs to.
+  std::shared_ptr<EntryClaims> entry_claims;
   std::shared_ptr<std::atomic<bool>> processing_error_flag;
   std::shared_ptr<TaskPermits> permits;
   // Called as each task starts, with the permits of the live per-file

@@ -81,6 +81,7 @@ std::expected<void, ProcessingError> process_pack(std::shared_ptr<const OsFilesy
       .matcher = std::move(matcher),
       .filesystem = std::move(filesystem),
       .writer = std::move(*writer),
+      .entry_claims = std::make_shared<EntryClaims>(),
       .processing_error_flag = std::make_shared<std::atomic<bool>>(false),
       .permits = TaskPermits::create(global_options.threads),
       .task_started = services.pack_file_task_started,

@@ -23,6 +23,8 @@ std::string display_text(ProcessingError::Variant variant, std::string detail) {
       return "Could not start the processing threads: " + detail;
     case ProcessingError::Variant::kOutputIsPackFile:
       return "The output file would overwrite one of the pack's own files: " + detail;
+    case ProcessingError::Variant::kOutputIsOptionsFile:
+      return "The output file would overwrite the options file: " + detail;
   }
   return detail;
 }

@@ -21,6 +21,8 @@ class ProcessingError {
     kProcessingRuntime,
     // The output file is one of the pack's own files.
     kOutputIsPackFile,
+    // The output file is the file the options were read from.
+    kOutputIsOptionsFile,
   };
 
   // `detail` is the wrapped error's text (or the fixed sentence); ignored

@@ -1,13 +1,17 @@
 #include "src/driver/run_checks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "src/driver/own_files.h"
 #include "src/pack_file/asset_type_matcher.h"
+#include "src/pressle_zip/output_file_replacement.h"
 #include "src/pressle_zip/temporary_file.h"
+#include "src/util/io_error.h"
 #include "src/util/utf8.h"
 #include "src/vfs/file_walk.h"
 
@@ -40,10 +44,18 @@ std::expected<GlobSet, ProcessingError> compile_file_patterns(std::span<const Fi
 }
 
 std::expected<void, ProcessingError> check_pack_directory(const std::filesystem::path& pack_directory) {
-  const std::optional<mode_t> type = file_type(pack_directory);
-  if (type && *type != S_IFDIR) {
+  const auto unreadable = [&] {
+    return std::unexpected(ProcessingError(ProcessingError::Variant::kIo, "Cannot read the pack directory " +
+                                                                              utf8_lossy(pack_directory.native()) +
+                                                                              ": " + IoError::last_os_error().text()));
+  };
+  struct stat metadata;
+  if (::stat(pack_directory.c_str(), &metadata) != 0) return unreadable();
+  if (!S_ISDIR(metadata.st_mode)) {
     return std::unexpected(invalid_file_type("The pack directory path must refer to a directory, not a file"));
   }
+  // Listed (read) and its files reached (search), as the walk needs.
+  if (::faccessat(AT_FDCWD, pack_directory.c_str(), R_OK | X_OK, AT_EACCESS) != 0) return unreadable();
   return {};
 }
 
@@ -51,6 +63,30 @@ std::expected<void, ProcessingError> check_output_path(const std::filesystem::pa
   const std::optional<mode_t> type = file_type(output_file_path);
   if (type && *type == S_IFDIR) {
     return std::unexpected(invalid_file_type("The output file path must refer to a file, not a directory"));
+  }
+  return {};
+}
+
+std::expected<void, ProcessingError> check_output_can_be_written(const std::filesystem::path& output_file_path) {
+  const auto refused = [&](const IoError& error) {
+    return std::unexpected(
+        ProcessingError(ProcessingError::Variant::kIo,
+                        "Cannot write the output file " + utf8_lossy(output_file_path.native()) + ": " + error.text()));
+  };
+  auto target = output_target(output_file_path);
+  if (!target) return refused(target.error());
+  struct stat metadata;
+  if (::stat(target->c_str(), &metadata) == 0 && !S_ISREG(metadata.st_mode)) {
+    // A device or FIFO is written in place. It is not opened here: opening
+    // a FIFO waits for its reader.
+    if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return refused(IoError::last_os_error());
+    return {};
+  }
+  // The ZIP is made as a new file beside the target. This one has no name:
+  // closing it removes it.
+  const std::filesystem::path directory = target->parent_path();
+  if (auto probe = create_unnamed_temporary_file(directory.empty() ? "." : directory); !probe) {
+    return refused(probe.error());
   }
   return {};
 }
@@ -76,6 +112,16 @@ std::expected<void, ProcessingError> check_output_is_no_pack_file(const std::fil
     }
   }
   return {};
+}
+
+std::expected<void, ProcessingError> check_output_is_not_options_file(const std::filesystem::path& output_file_path,
+                                                                      FileIdentity options_file) {
+  struct stat metadata;
+  if (::stat(output_file_path.c_str(), &metadata) != 0) return {};
+  if (FileIdentity{.device = metadata.st_dev, .inode = metadata.st_ino} != options_file) return {};
+  return std::unexpected(
+      ProcessingError(ProcessingError::Variant::kOutputIsOptionsFile,
+                      utf8_lossy(output_file_path.native()) + " is the file the options were read from"));
 }
 
 std::expected<void, ProcessingError> check_temporary_directory() {

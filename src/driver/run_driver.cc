@@ -41,6 +41,9 @@ std::expected<void, ProcessingError> run_driver(PressleOptions options, std::opt
   if (auto checked = check_output_path(options.global_options.output_file_path); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
+  if (auto checked = check_output_can_be_written(options.global_options.output_file_path); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
   if (auto checked =
           check_output_is_no_pack_file(options.pack_directory, options.global_options.ignore_system_and_hidden_files,
                                        options.global_options.output_file_path);

@@ -32,6 +32,14 @@ PressleZipError PressleZipError::duplicate_path(std::string_view path) {
   return {Variant::kDuplicatePath, "Tried to add a file with the same path twice: ", path};
 }
 
+PressleZipError PressleZipError::duplicate_path(std::string_view path, std::string_view first_file,
+                                                std::string_view second_file) {
+  PressleZipError error = duplicate_path(path);
+  error.text_ +=
+      " (the pack files " + std::string(first_file) + " and " + std::string(second_file) + " both become this entry)";
+  return error;
+}
+
 PressleZipError PressleZipError::io(const IoError& error) {
   return {Variant::kIo, "I/O error: ", error.text()};
 }

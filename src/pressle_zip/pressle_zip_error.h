@@ -32,6 +32,10 @@ class PressleZipError {
   static PressleZipError system_time_sanitization(std::string_view inner_text);
   static PressleZipError no_such_previous_file(std::string_view path);
   static PressleZipError duplicate_path(std::string_view path);
+  // The same, for the entry `path` that the pack files `first_file` and
+  // `second_file` would both become; detail() is the path.
+  static PressleZipError duplicate_path(std::string_view path, std::string_view first_file,
+                                        std::string_view second_file);
   static PressleZipError io(const IoError& error);
 
   Variant variant() const {

@@ -138,6 +138,53 @@ TEST(RunDriver, SoundsBecomeOggEntries) {
   EXPECT_TRUE(entries.at("assets/minecraft/sounds/tone.ogg").starts_with("OggS"));
 }
 
+// Two pack files that become one entry: the later one fails, and its
+// error names both.
+TEST(RunDriver, PackFilesThatBecomeOneEntryAreBothNamed) {
+  const testing::Bytes wav =
+      testing::wav_file(testing::test_signal({.channels = 1, .sampling_frequency = 22050, .seconds = 0.1}), 22050);
+  struct Case {
+    std::string entry;
+    std::map<std::string, std::string> files;
+  };
+  const Case cases[] = {
+      {"assets/minecraft/models/item/m.json",
+       {{"assets/minecraft/models/item/m.json", "{}"}, {"assets/minecraft/models/item/m.jsonc", "{}"}}},
+      {"assets/minecraft/sounds/s.ogg",
+       {{"assets/minecraft/sounds/s.ogg", "any bytes"},
+        {"assets/minecraft/sounds/s.wav", std::string(wav.begin(), wav.end())}}},
+  };
+  AudioFileOptions copy;
+  copy.transcode_ogg = false;
+  copy.two_pass_vorbis_optimization_and_validation = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    TempDir dir;
+    for (const auto& [path, content] : c.files) dir.write("pack/" + path, content);
+    PressleOptions options = test_options(dir.path() / "pack", dir.path() / "out.zip");
+    options.file_options = {pattern("**/*.ogg", copy)};
+    const auto outcome = run_collecting(std::move(options));
+    ASSERT_FALSE(outcome.result.has_value());
+
+    const std::string first = c.files.begin()->first;
+    const std::string second = std::next(c.files.begin())->first;
+    const std::string prefix = "Tried to add a file with the same path twice: " + c.entry + " (the pack files ";
+    const std::string suffix = " both become this entry)";
+    std::vector<std::string> errors;
+    for (const StatusNotification& notification : outcome.notifications) {
+      const auto* file = std::get_if<PackFileProcessed>(&notification);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->path, c.entry);
+      if (file->error) errors.push_back(*file->error);
+    }
+    EXPECT_EQ(outcome.notifications.size(), 2u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0] == prefix + first + " and " + second + suffix ||
+                errors[0] == prefix + second + " and " + first + suffix)
+        << errors[0];
+  }
+}
+
 TEST(RunDriver, NotificationsComeInTheirFixedOrder) {
   struct Case {
     ZipSpecConformanceLevel level;
@@ -366,7 +413,10 @@ TEST(RunDriver, AnExceptionInOneFileFailsTheRunAfterTheOthersFinish) {
 
   ASSERT_FALSE(outcome.result.has_value());
   EXPECT_EQ(outcome.result.error().text(), "An error occurred while processing a pack file");
-  EXPECT_NE(standard_error.find("the kind broke"), std::string::npos) << standard_error;
+  EXPECT_NE(
+      standard_error.find("Internal error while processing assets/minecraft/texts/splashes.txt: the kind broke\n"),
+      std::string::npos)
+      << standard_error;
   const auto processed = processed_by_path(outcome.notifications);
   EXPECT_EQ(processed.size(), others.size());
   for (const std::string& path : others) {
@@ -529,8 +579,21 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
        {},
        ProcessingError::Variant::kInvalidFileType,
        "Invalid file type: The output file path must refer to a file, not a directory"},
-      // A missing pack directory passes the checks; the metadata step fails.
-      {"missing", "out.zip", {}, ProcessingError::Variant::kPackMeta, "Pack metadata file error: I/O error: ", true},
+      // A missing pack directory is reported by name, whether the metadata
+      // step or the walk would have met it first.
+      {"missing",
+       "directory",
+       {},
+       ProcessingError::Variant::kIo,
+       "I/O error: Cannot read the pack directory " + (dir.path() / "missing").string() + ": " +
+           IoError::from_errno(ENOENT).text(),
+       true},
+      {"file/pack",
+       "out.zip",
+       {},
+       ProcessingError::Variant::kIo,
+       "I/O error: Cannot read the pack directory " + (dir.path() / "file/pack").string() + ": " +
+           IoError::from_errno(ENOTDIR).text()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -544,6 +607,38 @@ TEST(RunDriver, RejectsBadPatternsBeforeBadPaths) {
     EXPECT_TRUE(outcome.notifications.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.zip"));
   }
+}
+
+// An output that cannot be made is found before any file is processed,
+// by the output path as the options give it; the probe leaves nothing
+// behind and never touches a file already there.
+TEST(RunDriver, AnOutputThatCannotBeCreatedIsReportedByName) {
+  TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "end");
+  dir.write("file", "not a directory");
+  std::filesystem::create_symlink("missing/out.zip", dir.path() / "dangling.zip");
+  struct Case {
+    std::string output;
+    int error;
+  };
+  const Case cases[] = {{"missing/out.zip", ENOENT}, {"file/out.zip", ENOTDIR}, {"dangling.zip", ENOENT}};
+  for (const Case& c : cases) {
+    const auto output = dir.path() / c.output;
+    const auto outcome = run_collecting(test_options(dir.path() / "pack", output));
+    ASSERT_FALSE(outcome.result.has_value()) << c.output;
+    EXPECT_EQ(outcome.result.error().variant(), ProcessingError::Variant::kIo);
+    EXPECT_EQ(outcome.result.error().text(), "I/O error: Cannot write the output file " + output.string() + ": " +
+                                                 IoError::from_errno(c.error).text());
+    EXPECT_TRUE(outcome.notifications.empty());
+  }
+
+  // Probed, then refused by a later check.
+  std::filesystem::create_hard_link(dir.path() / "pack/assets/minecraft/texts/end.txt", dir.path() / "out.zip");
+  const auto refused = run_collecting(test_options(dir.path() / "pack", dir.path() / "out.zip"));
+  ASSERT_FALSE(refused.result.has_value());
+  EXPECT_EQ(refused.result.error().variant(), ProcessingError::Variant::kOutputIsPackFile);
+  EXPECT_EQ(testing::read_text_file(dir.path() / "out.zip"), "end");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"dangling.zip", "file", "out.zip", "pack"}));
 }
 
 TEST(RunDriver, AThreadsValueTheSystemCannotStartIsAProcessingError) {
