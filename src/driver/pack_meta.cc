@@ -92,8 +92,8 @@ std::expected<void, PackMetaError> read_pack_meta(const OsFilesystem& filesystem
                                                   bool automatic_asset_types_mask_detection,
                                                   AssetTypeMask& asset_type_mask) {
   // Why pack.mcmetac could not be opened is never reported.
-  auto file = filesystem.open(pack_directory / "pack.mcmetac");
-  if (!file) file = filesystem.open(pack_directory / "pack.mcmeta");
+  auto file = filesystem.open_in_pack(pack_directory, "pack.mcmetac");
+  if (!file) file = filesystem.open_in_pack(pack_directory, "pack.mcmeta");
   if (!file) return std::unexpected(PackMetaError::io(file.error()));
   auto content = read_whole(*file);
   if (!content) return std::unexpected(PackMetaError::io(content.error()));

@@ -53,12 +53,17 @@ std::expected<RegularFile, IoError> open_regular_file(const std::filesystem::pat
   return open_regular_file_at(AT_FDCWD, path.c_str());
 }
 
-std::expected<RegularFile, IoError> open_regular_file_at(int directory_fd, const char* name) {
+std::expected<RegularFile, IoError> open_regular_file_at(int directory_fd, const char* name, FinalLink final_link) {
+  const bool follow = final_link == FinalLink::kFollow;
   RegularFile file;
-  if (::fstatat(directory_fd, name, &file.metadata, 0) != 0) return std::unexpected(IoError::last_os_error());
+  if (::fstatat(directory_fd, name, &file.metadata, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  if (S_ISLNK(file.metadata.st_mode)) return std::unexpected(IoError::from_errno(ELOOP));
   if (!S_ISREG(file.metadata.st_mode)) return std::unexpected(not_a_regular_file(file.metadata.st_mode));
 
-  file.fd = UniqueFd(::openat(directory_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  file.fd =
+      UniqueFd(::openat(directory_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW)));
   if (!file.fd) return std::unexpected(IoError::last_os_error());
   struct stat opened;
   if (::fstat(file.fd.get(), &opened) != 0) return std::unexpected(IoError::last_os_error());

@@ -71,9 +71,14 @@ struct RegularFile {
 // that is not a regular one gives an invalid-input error, "The path does
 // not refer to a regular file".
 std::expected<RegularFile, IoError> open_regular_file(const std::filesystem::path& path);
+// Whether opening a file follows a symbolic link that `name` itself is.
+enum class FinalLink { kFollow, kRefuse };
+
 // The same for `name` relative to the open directory `directory_fd`, so the
-// length of the whole path does not matter.
-std::expected<RegularFile, IoError> open_regular_file_at(int directory_fd, const char* name);
+// length of the whole path does not matter. With FinalLink::kRefuse, a
+// `name` that is a link gives the ELOOP error instead of being followed.
+std::expected<RegularFile, IoError> open_regular_file_at(int directory_fd, const char* name,
+                                                         FinalLink final_link = FinalLink::kFollow);
 
 // Whether `error` is open_regular_file's refusal of a file that is not a
 // regular one.

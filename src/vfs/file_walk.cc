@@ -9,6 +9,7 @@
 
 #include "src/util/unique_fd.h"
 #include "src/util/utf8.h"
+#include "src/vfs/pack_links.h"
 #include "src/vfs/system_file_filter.h"
 
 namespace marrowkit {
@@ -34,17 +35,6 @@ EntryKind kind_of_mode(mode_t mode) {
   if (S_ISDIR(mode)) return EntryKind::kDirectory;
   if (S_ISREG(mode)) return EntryKind::kRegularFile;
   return EntryKind::kOther;
-}
-
-FileIdentity identity_of(const struct stat& metadata) {
-  return {.device = metadata.st_dev, .inode = metadata.st_ino};
-}
-
-// The identity of the open directory `fd`.
-std::expected<FileIdentity, IoError> identity_of_fd(int fd) {
-  struct stat metadata;
-  if (::fstat(fd, &metadata) != 0) return std::unexpected(IoError::last_os_error());
-  return identity_of(metadata);
 }
 
 IoError replaced_error() {
@@ -132,7 +122,11 @@ void FileIterator::make_room() {
   }
 }
 
-std::optional<WalkItem> FileIterator::enter(const std::string& name) {
+bool FileIterator::on_the_way(const FileIdentity& directory) const {
+  return std::ranges::any_of(stack_, [&](const Listing& listing) { return listing.identity == directory; });
+}
+
+std::optional<WalkItem> FileIterator::enter(const std::string& name, bool is_link) {
   make_room();
   const bool is_pack_directory = stack_.empty();
   const std::size_t parent_end = relative_.size();
@@ -143,10 +137,16 @@ std::optional<WalkItem> FileIterator::enter(const std::string& name) {
     return std::unexpected(std::move(error));
   };
   UniqueFd fd(is_pack_directory ? ::open(pack_directory_.c_str(), kDirectoryFlags)
-                                : ::openat(stack_.back().handle->fd(), name.c_str(), kDirectoryFlags));
+                                : ::openat(stack_.back().handle->fd(), name.c_str(),
+                                           is_link ? kDirectoryFlags : kDirectoryFlags | O_NOFOLLOW));
   if (!fd) return failed(path_error(full_path(relative_), IoError::last_os_error()));
   const auto identity = identity_of_fd(fd.get());
   if (!identity) return failed(path_error(full_path(relative_), identity.error()));
+  if (is_link) {
+    const auto inside = lies_inside(fd.get(), *identity, [&](const FileIdentity& known) { return on_the_way(known); });
+    if (!inside) return failed(path_error(full_path(relative_), inside.error()));
+    if (!*inside) return failed(link_outside_error(full_path(relative_)));
+  }
   for (const Listing& ancestor : stack_) {
     if (ancestor.identity == *identity) {
       return failed(IoError::custom(
@@ -228,7 +228,7 @@ std::optional<WalkItem> FileIterator::next() {
     }
     // A pack directory that is a file has no entries below it.
     if (!S_ISDIR(metadata.st_mode)) return std::nullopt;
-    if (auto failed = enter(std::string())) return failed;
+    if (auto failed = enter(std::string(), false)) return failed;
   }
 
   // The deepest directory left since the last entry looked at, and how
@@ -269,14 +269,21 @@ std::optional<WalkItem> FileIterator::next() {
     std::string relative_part = relative_.empty() ? entry.name : relative_ + "/" + entry.name;
 
     EntryKind kind = EntryKind::kOther;
+    bool is_link = entry.type == DT_LNK;
     std::optional<FileIdentity> identity;
     if (entry.type == DT_DIR) {
       kind = EntryKind::kDirectory;
     } else if (entry.type == DT_REG) {
       kind = EntryKind::kRegularFile;
     } else if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-      struct stat metadata;  // of the link's target
-      if (::fstatat(directory_fd, entry.name.c_str(), &metadata, 0) != 0) {
+      struct stat metadata;  // of the entry, then of a link's target
+      if (!is_link) {
+        if (::fstatat(directory_fd, entry.name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) != 0) {
+          return std::unexpected(path_error(full_path(relative_part), IoError::last_os_error()));
+        }
+        is_link = S_ISLNK(metadata.st_mode);
+      }
+      if (is_link && ::fstatat(directory_fd, entry.name.c_str(), &metadata, 0) != 0) {
         return std::unexpected(path_error(full_path(relative_part), IoError::last_os_error()));
       }
       kind = kind_of_mode(metadata.st_mode);
@@ -285,7 +292,7 @@ std::optional<WalkItem> FileIterator::next() {
     if (ignore_system_and_hidden_files_ && is_system_or_hidden_file(name, kind == EntryKind::kRegularFile)) continue;
 
     if (kind == EntryKind::kDirectory) {
-      if (auto failed = enter(entry.name)) return failed;
+      if (auto failed = enter(entry.name, is_link)) return failed;
       continue;
     }
     if (kind == EntryKind::kRegularFile && exclusions_.output_file) {
@@ -300,6 +307,7 @@ std::optional<WalkItem> FileIterator::next() {
         continue;
       }
     }
+    if (is_link) return linked_file(entry.name, std::move(relative_part));
     auto relative_path = RelativePath::create(relative_part);
     if (!relative_path) return std::unexpected(IoError::custom(IoErrorKind::kOther, relative_path.error().text()));
     return PackFileEntry{.relative_path = std::move(*relative_path),
@@ -308,6 +316,29 @@ std::optional<WalkItem> FileIterator::next() {
                          .name = entry.name};
   }
   return std::nullopt;
+}
+
+WalkItem FileIterator::linked_file(const std::string& name, std::string relative_part) {
+  std::filesystem::path link_path = full_path(relative_part);
+  auto relative_path = RelativePath::create(relative_part);
+  if (!relative_path) return std::unexpected(IoError::custom(IoErrorKind::kOther, relative_path.error().text()));
+  auto target = follow_link(stack_.back().handle->fd(), name);
+  if (!target) return std::unexpected(path_error(link_path, target.error()));
+  const auto inside = lies_inside(target->directory.get(), target->directory_identity,
+                                  [&](const FileIdentity& known) { return on_the_way(known); });
+  if (!inside) return std::unexpected(path_error(link_path, inside.error()));
+  if (!*inside) return std::unexpected(link_outside_error(link_path));
+
+  // Mostly the file lies in a directory the walk has open.
+  std::shared_ptr<const DirectoryHandle> directory;
+  for (const Listing& listing : stack_) {
+    if (listing.handle && listing.identity == target->directory_identity) directory = listing.handle;
+  }
+  if (!directory) directory = std::make_shared<const DirectoryHandle>(std::move(target->directory));
+  return PackFileEntry{.relative_path = std::move(*relative_path),
+                       .file_path = std::move(link_path),
+                       .directory = std::move(directory),
+                       .name = std::move(target->name)};
 }
 
 }  // namespace marrowkit

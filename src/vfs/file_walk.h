@@ -4,10 +4,19 @@
 // come in the order the operating system lists them; a directory is
 // entered before its contents and is never an item itself; the pack
 // directory is not an entry. Symbolic links are followed (an entry's type
-// is its target's), except a directory that is one of its own ancestors,
-// which gives a loop error item instead. A failure (a directory that
-// cannot be listed, an entry whose metadata cannot be read, a path that is
-// no RelativePath) takes the place of one item and the walk goes on.
+// is its target's) to what lies inside the pack directory (pack_links.h),
+// except a directory that is one of its own ancestors, which gives a loop
+// error item instead. A link leading out of the pack gives the
+// link_outside_error item, and nothing behind it is walked. A failure (a
+// directory that cannot be listed, an entry whose metadata cannot be read,
+// a path that is no RelativePath) takes the place of one item and the walk
+// goes on.
+//
+// No name is opened following a link but a link found inside so (and a
+// directory opened again, which must be the one seen first). The entry of
+// a link to a file carries the link's path and, to open, the directory and
+// name of the file it leads to; when that directory is none of the walk's
+// open ones, the entry holds a descriptor of its own for it.
 //
 // With the system-file filter on, every entry is tested with
 // is_system_or_hidden_file; a rejected directory is not entered. The run's
@@ -44,20 +53,13 @@
 
 #include "src/util/io_error.h"
 #include "src/vfs/directory_handle.h"
+#include "src/vfs/file_identity.h"
 #include "src/vfs/pack_file_entry.h"
 
 namespace marrowkit {
 
 // One walked file, or the error that takes its place.
 using WalkItem = std::expected<PackFileEntry, IoError>;
-
-// A file or directory as the system tells them apart.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 // The run's own files, which are never pack files: they are left out
 // whatever the filter says.
@@ -116,8 +118,15 @@ class FileIterator {
   };
 
   // Opens the directory `name` of the current directory (the pack directory
-  // when the stack is empty); an error item when that fails or loops.
-  std::optional<WalkItem> enter(const std::string& name);
+  // when the stack is empty), following a link only when `is_link`; an
+  // error item when that fails, loops or leads out of the pack.
+  std::optional<WalkItem> enter(const std::string& name, bool is_link);
+  // The entry of the link `name` of the current directory to a file, under
+  // the relative path `relative_part`; an error item when that leads out
+  // of the pack or cannot be followed.
+  WalkItem linked_file(const std::string& name, std::string relative_part);
+  // Whether `directory` is one of the walk's open directories.
+  bool on_the_way(const FileIdentity& directory) const;
   // Gives the current directory, whose handle was closed, a handle again
   // before its read-ahead entries are looked at; `left`, if any, is the
   // handle of a directory just left, `levels_up` levels below it. An error

@@ -1,7 +1,11 @@
 #include "src/vfs/os_fs.h"
 
+#include <fcntl.h>
+
 #include "src/util/file_io.h"
 #include "src/util/file_reader.h"
+#include "src/util/unique_fd.h"
+#include "src/vfs/pack_links.h"
 
 namespace marrowkit {
 namespace {
@@ -23,9 +27,31 @@ std::expected<OpenedFile, IoError> OsFilesystem::open(const std::filesystem::pat
   return opened(open_regular_file(path));
 }
 
+std::expected<OpenedFile, IoError> OsFilesystem::open_in_pack(const std::filesystem::path& pack_directory,
+                                                              const std::string& name) const {
+  const UniqueFd root(::open(pack_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root) return std::unexpected(IoError::last_os_error());
+  struct stat metadata;
+  if (::fstatat(root.get(), name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(IoError::last_os_error());
+  }
+  if (!S_ISLNK(metadata.st_mode)) return opened(open_regular_file_at(root.get(), name.c_str(), FinalLink::kRefuse));
+
+  const auto root_identity = identity_of_fd(root.get());
+  if (!root_identity) return std::unexpected(root_identity.error());
+  auto target = follow_link(root.get(), name);
+  if (!target) return std::unexpected(std::move(target.error()));
+  const auto inside = lies_inside(target->directory.get(), target->directory_identity,
+                                  [&](const FileIdentity& known) { return known == *root_identity; });
+  if (!inside) return std::unexpected(inside.error());
+  if (!*inside) return std::unexpected(link_outside_error(pack_directory / name));
+  return opened(open_regular_file_at(target->directory.get(), target->name.c_str(), FinalLink::kRefuse));
+}
+
 std::expected<OpenedFile, IoError> OsFilesystem::open_with_metadata(const PackFileEntry& entry) const {
   if (!entry.directory) return open(entry.file_path);
-  return opened(open_regular_file_at(entry.directory->fd(), entry.name.c_str()));
+  // The walk has followed any link already: one found now was put there since.
+  return opened(open_regular_file_at(entry.directory->fd(), entry.name.c_str(), FinalLink::kRefuse));
 }
 
 }  // namespace marrowkit

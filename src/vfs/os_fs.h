@@ -3,11 +3,14 @@
 // and the opening of one file. It has no state; one value is shared by
 // every task.
 //
-// Opening a file queries its metadata (following links), refuses anything
-// that is not a regular file (a directory, FIFO, device or socket gives an
-// I/O error at once instead of blocking or being read), and hands back a
-// buffered reader together with the size and modification time from that
-// metadata.
+// Opening a file queries its metadata, refuses anything that is not a
+// regular file (a directory, FIFO, device or socket gives an I/O error at
+// once instead of blocking or being read), and hands back a buffered reader
+// together with the size and modification time from that metadata. Only
+// open() follows links freely. A walked file is opened where the walk found
+// it without following a link, since the walk has followed those that stay
+// inside the pack (see FileIterator): one put in place since gives the
+// ELOOP error. open_in_pack follows a link only as the walk does.
 #ifndef MARROWKIT_SRC_VFS_OS_FS_H_
 #define MARROWKIT_SRC_VFS_OS_FS_H_
 
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "src/util/byte_reader.h"
@@ -45,6 +49,11 @@ class OsFilesystem {
   // Opens `path` for reading. Never waits on the file: the metadata query
   // and the open run on the calling thread and a FIFO never blocks.
   std::expected<OpenedFile, IoError> open(const std::filesystem::path& path) const;
+  // The file `name` directly in `pack_directory`, which may be a link to a
+  // file inside the pack directory (pack_links.h); one leading outside gives
+  // link_outside_error.
+  std::expected<OpenedFile, IoError> open_in_pack(const std::filesystem::path& pack_directory,
+                                                  const std::string& name) const;
   // The same for a walked file, relative to the directory it was found in.
   std::expected<OpenedFile, IoError> open_with_metadata(const PackFileEntry& entry) const;
 };

@@ -1,6 +1,7 @@
 #include "src/driver/pack_meta.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -184,6 +185,25 @@ TEST(PackMeta, CommentedFileWinsAndMissingFilesAreAnIoError) {
   bad.write("pack.mcmeta", "");
   EXPECT_EQ(run_step(bad.path(), true, true).result.error().text(),
             "JSON error: EOF while parsing a value at line 1 column 0");
+}
+
+// The file is read only where a link to it stays inside the pack.
+TEST(PackMeta, FollowsALinkOnlyInsideThePack) {
+  testing::TempDir pack;
+  testing::TempDir outside;
+  pack.write("meta/pack.json", meta("3"));
+  outside.write("pack.mcmeta", meta("15"));
+  ASSERT_EQ(::symlink("meta/pack.json", (pack.path() / "pack.mcmeta").c_str()), 0);
+  EXPECT_EQ(run_step(pack.path(), true, true).quirks, detected_quirks(3));
+
+  ASSERT_EQ(::symlink((outside.path() / "pack.mcmeta").c_str(), (pack.path() / "pack.mcmetac").c_str()), 0);
+  ASSERT_EQ(::unlink((pack.path() / "pack.mcmeta").c_str()), 0);
+  ASSERT_EQ(::symlink((outside.path() / "pack.mcmeta").c_str(), (pack.path() / "pack.mcmeta").c_str()), 0);
+  const StepRun step = run_step(pack.path(), true, true);
+  ASSERT_FALSE(step.result.has_value());
+  EXPECT_EQ(step.result.error().text(),
+            "I/O error: Symbolic link not followed: " + (pack.path() / "pack.mcmeta").string() +
+                " leads outside the pack directory");
 }
 
 }  // namespace

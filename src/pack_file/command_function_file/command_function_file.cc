@@ -12,6 +12,24 @@
 namespace marrowkit {
 namespace {
 
+// The line as the game trims it (every character up to U+0020 goes) ends in
+// a backslash: the game joins the next line to it, whatever that holds.
+bool ends_in_backslash(std::string_view line) {
+  while (!line.empty() && static_cast<unsigned char>(line.back()) <= 0x20) line.remove_suffix(1);
+  return line.ends_with('\\');
+}
+
+// `line` trimmed, except where that would leave a backslash at its end
+// that the game does not see there (one before a no-break space, say): there
+// the end keeps what the game keeps. `continues`: ends_in_backslash(line).
+std::string_view minified(std::string_view line, bool continues) {
+  const std::string_view trimmed = trim_white_space(line);
+  if (continues || !trimmed.ends_with('\\')) return trimmed;
+  std::string_view kept = line.substr(static_cast<std::size_t>(trimmed.data() - line.data()));
+  while (!kept.empty() && static_cast<unsigned char>(kept.back()) <= 0x20) kept.remove_suffix(1);
+  return kept;
+}
+
 class CommandFunctionFileStream : public PackFileStream {
  public:
   CommandFunctionFileStream(std::unique_ptr<ByteReader> reader, bool minify)
@@ -26,15 +44,31 @@ class CommandFunctionFileStream : public PackFileStream {
       TextLine& read = (*item)->line;
       const LineNumber line = (*item)->number;
       const std::size_t skip = (*item)->byte_order_mark;
-      const std::string_view trimmed = trim_white_space(read.text().substr(skip));
-      if (trimmed.empty() || trimmed.starts_with('#')) {
-        if (minify_) continue;
-        return PackFileChunk{"Copied", kept_line(std::move(read), skip)};
+      const std::string_view text = read.text().substr(skip);
+      const std::string_view trimmed = trim_white_space(text);
+      // This line goes on with the command of the line before; the next
+      // one goes on with this one's.
+      const bool continuation = continues_;
+      continues_ = ends_in_backslash(text);
+      if (!continuation) {
+        if (trimmed.empty() || trimmed.starts_with('#')) {
+          // A comment that continues must stay, or its continuation would
+          // be a command of its own.
+          if (!continues_) {
+            if (minify_) continue;
+            return PackFileChunk{"Copied", kept_line(std::move(read), skip)};
+          }
+        } else if (trimmed.starts_with("//")) {
+          return error(CommandFunctionFileError::DoubleSlashComment{line});
+        } else if (trimmed.starts_with('/')) {
+          return error(CommandFunctionFileError::GratuitousLeadingSlash{line});
+        }
       }
-      if (trimmed.starts_with("//")) return error(CommandFunctionFileError::DoubleSlashComment{line});
-      if (trimmed.starts_with('/')) return error(CommandFunctionFileError::GratuitousLeadingSlash{line});
-      if (minify_) return PackFileChunk{"Minified", kept_line_part(trimmed, read.is_last)};
-      return PackFileChunk{"Copied", kept_line(std::move(read), skip)};
+      if (!minify_) return PackFileChunk{"Copied", kept_line(std::move(read), skip)};
+      const std::string_view kept = minified(text, continues_);
+      // A blank last line stays a line even so: the command it ends would
+      // otherwise continue past the end of the file.
+      return PackFileChunk{"Minified", kept_line_part(kept, read.is_last && !kept.empty())};
     }
   }
 
@@ -45,6 +79,8 @@ class CommandFunctionFileStream : public PackFileStream {
 
   NumberedLineReader lines_;
   bool minify_;
+  // The last line ended in a backslash.
+  bool continues_ = false;
 };
 
 }  // namespace

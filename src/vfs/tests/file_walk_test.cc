@@ -82,11 +82,10 @@ TEST_F(PackTree, FilterLeavesOutSystemAndHiddenEntries) {
                               "files/__MACOSX",
                               "notes.TMP",
                               "old.bak/y.txt",
-                              "outside_link/o.txt",
                               "pack.png",
                               "thumbs.db",
                           }));
-  ASSERT_EQ(walked.errors.size(), 3u);
+  ASSERT_EQ(walked.errors.size(), 4u);
   EXPECT_TRUE(walked.errors[0].starts_with("File system loop found: " + root() +
                                            "/assets/root_link points to an "
                                            "ancestor " +
@@ -94,7 +93,9 @@ TEST_F(PackTree, FilterLeavesOutSystemAndHiddenEntries) {
       << walked.errors[0];
   EXPECT_TRUE(walked.errors[1].starts_with("IO error for operation on " + root() + "/broken: ")) << walked.errors[1];
   EXPECT_TRUE(walked.errors[1].ends_with(" (os error 2)")) << walked.errors[1];
-  EXPECT_EQ(walked.errors[2], "The path contains non UTF-8 characters: bad\xEF\xBF\xBDname.txt");
+  EXPECT_EQ(walked.errors[2],
+            "Symbolic link not followed: " + root() + "/outside_link leads outside the pack directory");
+  EXPECT_EQ(walked.errors[3], "The path contains non UTF-8 characters: bad\xEF\xBF\xBDname.txt");
 }
 
 TEST_F(PackTree, WithoutTheFilterEveryFileIsWalked) {
@@ -115,12 +116,11 @@ TEST_F(PackTree, WithoutTheFilterEveryFileIsWalked) {
                               "notes.TMP",
                               "notes.tmp",
                               "old.bak/y.txt",
-                              "outside_link/o.txt",
                               "pack.png",
                               "thumbs.db",
                           }));
-  // The loop, both dangling links and the non-UTF-8 name.
-  ASSERT_EQ(walked.errors.size(), 4u);
+  // The loop, both dangling links, the link out and the non-UTF-8 name.
+  ASSERT_EQ(walked.errors.size(), 5u);
   EXPECT_TRUE(walked.errors[1].starts_with("IO error for operation on " + root() + "/.#lock: "));
 }
 
@@ -300,7 +300,6 @@ TEST(FileWalk, MemoryGrowsLinearlyWithTheDepth) {
 // link led into them.
 TEST(FileWalk, ClosedDirectoriesAreOpenedAgainAlsoBehindLinks) {
   TempDir pack;
-  TempDir outside;
   // Appending, not adding, strings: g++ 12 warns wrongly about the latter.
   const auto numbered = [](std::string text, int i) { return text.append(std::to_string(i)); };
   std::vector<std::string> expected;
@@ -308,12 +307,13 @@ TEST(FileWalk, ClosedDirectoriesAreOpenedAgainAlsoBehindLinks) {
   for (int level = 0; level < 14; ++level) {
     directory.append(numbered("o", level)).append("/");
     for (int i = 0; i < 6; ++i) {
-      outside.write(std::string(directory).append(numbered("f", i)));
+      pack.write(std::string("tree/").append(directory).append(numbered("f", i)));
+      expected.push_back(std::string("tree/").append(directory).append(numbered("f", i)));
       if (level > 0) expected.push_back(std::string("deep/").append(directory.substr(3)).append(numbered("f", i)));
     }
   }
   for (int i = 0; i < 6; ++i) expected.push_back(numbered("deep/f", i));
-  link(outside.path() / "o0", pack.path() / "deep");
+  link("tree/o0", pack.path() / "deep");
   for (int i = 0; i < 20; ++i) {
     pack.write(numbered("p", i));
     expected.push_back(numbered("p", i));
@@ -323,6 +323,66 @@ TEST(FileWalk, ClosedDirectoriesAreOpenedAgainAlsoBehindLinks) {
   const CountedWalk walked = walk_counting_descriptors(pack.path());
   EXPECT_EQ(walked.files, expected);
   EXPECT_LE(walked.most_open, FileIterator::kMaxOpenDirectories);
+}
+
+// A link is followed only when what it leads to lies inside the pack
+// directory, however it gets there; one that leads out is an error item
+// naming it, and nothing behind it is walked.
+TEST(FileWalk, LinksAreFollowedOnlyInsideThePack) {
+  TempDir pack;
+  TempDir outside;
+  pack.write("assets/a.txt", "a");
+  pack.write("assets/sub/b.txt", "b");
+  outside.write("secret.txt", "secret");
+  outside.write("secrets/s.txt", "secret");
+  link(pack.path(), outside.path() / "pack_link");
+  link(pack.path() / "assets", outside.path() / "back");
+  const std::filesystem::path out_of_assets = std::filesystem::relative(outside.path(), pack.path() / "assets");
+
+  link("../a.txt", pack.path() / "assets/sub/up");
+  link("assets/a.txt", pack.path() / "relative");
+  link(pack.path() / "assets/a.txt", pack.path() / "absolute");
+  link(outside.path() / "pack_link/assets/a.txt", pack.path() / "through_a_link");
+  link(outside.path() / "back/sub/b.txt", pack.path() / "back_in");
+  link("relative", pack.path() / "chained");
+  link("assets/sub", pack.path() / "linked_dir");
+  link(outside.path() / "secret.txt", pack.path() / "secret");
+  link(out_of_assets / "secret.txt", pack.path() / "assets/escape");
+  link("../secret", pack.path() / "assets/hop");
+  link(outside.path() / "secrets", pack.path() / "secrets");
+  link("..", pack.path() / "parent");
+  link("/", pack.path() / "root");
+  link(outside.path() / "pack_link/..", pack.path() / "dots");
+
+  // The pack directory may itself be reached through a link.
+  for (const std::filesystem::path& root : {pack.path(), outside.path() / "pack_link"}) {
+    SCOPED_TRACE(root);
+    std::vector<std::string> files;
+    std::vector<std::string> errors;
+    FileIterator walk = OsFilesystem().file_iterator(root, false);
+    while (auto item = walk.next()) {
+      if (!item->has_value()) {
+        errors.push_back(item->error().text());
+        continue;
+      }
+      auto opened = OsFilesystem().open_with_metadata(**item);
+      ASSERT_TRUE(opened.has_value()) << opened.error().text();
+      std::vector<std::uint8_t> content(16);
+      content.resize(*opened->reader->read(content));
+      files.push_back((*item)->relative_path.text() + "=" + std::string(content.begin(), content.end()));
+    }
+    std::ranges::sort(files);
+    std::ranges::sort(errors);
+    EXPECT_EQ(files, (std::vector<std::string>{"absolute=a", "assets/a.txt=a", "assets/sub/b.txt=b", "assets/sub/up=a",
+                                               "back_in=b", "chained=a", "linked_dir/b.txt=b", "linked_dir/up=a",
+                                               "relative=a", "through_a_link=a"}));
+    std::vector<std::string> expected_errors;
+    for (const char* name : {"assets/escape", "assets/hop", "dots", "parent", "root", "secret", "secrets"}) {
+      expected_errors.push_back("Symbolic link not followed: " + (root / name).string() +
+                                " leads outside the pack directory");
+    }
+    EXPECT_EQ(errors, expected_errors);
+  }
 }
 
 }  // namespace

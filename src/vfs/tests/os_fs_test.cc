@@ -97,5 +97,43 @@ TEST(OsFilesystemOpen, OnlyRegularFilesOpen) {
   }
 }
 
+// A walked file is opened where the walk found it: a link put in place of
+// the file, or of a link the walk followed, after the walk is not followed.
+TEST(OsFilesystemOpen, AWalkedFileIsNotOpenedThroughALinkMadeSince) {
+  TempDir pack;
+  TempDir outside;
+  pack.write("a.txt", "a");
+  pack.write("b.txt", "b");
+  const std::filesystem::path secret = outside.write("secret.txt", "secret");
+  ASSERT_EQ(::symlink("b.txt", (pack.path() / "link").c_str()), 0);
+  std::vector<PackFileEntry> entries;
+  FileIterator walk = OsFilesystem().file_iterator(pack.path(), false);
+  while (auto item = walk.next()) {
+    ASSERT_TRUE(item->has_value()) << item->error().text();
+    entries.push_back(std::move(**item));
+  }
+  ASSERT_EQ(entries.size(), 3u);
+  for (const char* name : {"a.txt", "link"}) {
+    const std::filesystem::path path = pack.path() / name;
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(secret.c_str(), path.c_str()), 0);
+  }
+
+  for (const PackFileEntry& entry : entries) {
+    auto file = OsFilesystem().open_with_metadata(entry);
+    std::string read;
+    if (file) {
+      std::vector<std::uint8_t> out(16);
+      read.assign(reinterpret_cast<const char*>(out.data()), *file->reader->read(out));
+    }
+    if (entry.relative_path.text() == "a.txt") {
+      ASSERT_FALSE(file.has_value()) << read;
+      EXPECT_TRUE(file.error().text().ends_with(" (os error 40)")) << file.error().text();
+    } else {
+      EXPECT_EQ(read, "b") << entry.relative_path.text();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace marrowkit

@@ -65,6 +65,39 @@ TEST(CommandFunctionFile, MinifiesOrCopiesLineByLine) {
   }
 }
 
+// The game trims a line ending in a backslash and joins the next one to it,
+// whatever that line holds: such lines are never dropped or rejected.
+TEST(CommandFunctionFile, KeepsEveryContinuationLine) {
+  struct Case {
+    std::string input;
+    Items minified;
+  };
+  const Case cases[] = {
+      {"say one \\\n# part of it\nsay two", {"Minified|say one \\\n", "Minified|# part of it\n", "Minified|say two"}},
+      {"say one \\\n\n  \nsay two", {"Minified|say one \\\n", "Minified|\n", "Minified|say two"}},
+      // The backslash is looked for once the line is trimmed as the game
+      // trims it; a continuation that ends in one continues in turn.
+      {"say one \\ \t\r\n  \\  \n  # x \n# y", {"Minified|say one \\\n", "Minified|\\\n", "Minified|# x\n"}},
+      {"say one \\\x01\n# x", {"Minified|say one \\\x01\n", "Minified|# x"}},
+      // A commented-out command stays one: its continuation stays behind it.
+      {"# off \\\nsay two", {"Minified|# off \\\n", "Minified|say two"}},
+      // No check of a leading slash inside a command.
+      {"say one \\\n/two\nsay three \\\n //four",
+       {"Minified|say one \\\n", "Minified|/two\n", "Minified|say three \\\n", "Minified|//four"}},
+      // A blank continuation at the end stays a line of its own.
+      {"say one \\\n  ", {"Minified|say one \\\n", "Minified|\n"}},
+      {"say one \\\n", {"Minified|say one \\"}},
+      // The game keeps a no-break space after the backslash: no
+      // continuation, and trimming must not make one.
+      {"say one \\\xC2\xA0\n# x", {"Minified|say one \\\xC2\xA0\n"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.input, true), c.minified) << c.input;
+    EXPECT_EQ(run(c.input, true, 1), c.minified) << c.input;
+  }
+  EXPECT_EQ(run("say one \\\n/two\n  ", false), (Items{"Copied|say one \\\n", "Copied|/two\n", "Copied|  "}));
+}
+
 TEST(CommandFunctionFile, LongestLineCountsItsCarriageReturn) {
   const std::string longest(CommandFunctionFile::kMaxLineLength - 1, 'a');
   EXPECT_EQ(run(longest + "\r\nsay b", true), (Items{"Minified|" + longest + "\n", "Minified|say b"}));
