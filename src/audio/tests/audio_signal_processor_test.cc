@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "src/audio/ffmpeg_source.h"
 #include "src/audio/tests/test_signals.h"
 #include "testing/files.h"
 
@@ -76,7 +77,7 @@ TEST(AudioSignalProcessor, FormatMatrix) {
     int channels;
     long rate;
     double seconds;
-    bool lossy;  // an encoder delay and padding lengthen it (nothing is trimmed)
+    bool lossy;  // the file may keep some of the encoder's delay and padding
   };
   const std::vector<Case> cases = {
       {"WAV 8-bit mono 22050 Hz", mono_8bit, false, 1, 22050, 1.0, false},
@@ -155,30 +156,53 @@ TEST(AudioSignalProcessor, SilenceIsAllZero) {
   EXPECT_EQ(nothing.decoded.frames(), 0u);
 }
 
-TEST(AudioSignalProcessor, DecodingKeepsEncoderDelayAndPadding) {
-  // Gapless playback would trim these; transcoding keeps every sample.
-  const std::size_t input_frames = 44100;
+// The lag of `b` behind `a`, in frames, at which the two signals match best
+// (the peak of their cross-correlation), searched up to `reach` frames
+// either way.
+long best_lag(std::span<const float> a, std::span<const float> b, long reach) {
+  long best = 0;
+  double best_sum = -1.0;
+  const auto size = static_cast<long>(std::min(a.size(), b.size()));
+  for (long lag = -reach; lag <= reach; ++lag) {
+    double sum = 0.0;
+    for (long i = std::max(0L, -lag); i < size && i + lag < size; ++i) {
+      sum += static_cast<double>(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i + lag)];
+    }
+    if (sum > best_sum) {
+      best_sum = sum;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+TEST(AudioSignalProcessor, EncoderDelayAndPaddingAreTrimmed) {
+  // Half a second of mono sound (tones, a sweep and noise), transcoded from
+  // the WAV and from files encoded from it whose headers give the encoder
+  // delay: LAME's gapless header, which also gives the padding at the end,
+  // and an MP4 edit list, whose end FFmpeg does not trim.
+  const marrowkit::testing::TestSignal signal{.channels = 1, .sampling_frequency = 44100, .seconds = 0.5, .noise = 0.3};
+  const Bytes wav = testing::wav_file(marrowkit::testing::test_signal(signal), 44100);
+  const Transcoded reference = transcode(wav, false);
+  ASSERT_EQ(reference.decoded.rate, 32000);
   struct Case {
     std::string name;
     Bytes file;
-    std::size_t at_least;
+    bool end_trimmed;
   };
   const std::vector<Case> cases = {
-      {"MP3", testing::convert("lame --quiet {in} {out}", stereo_wav(), "wav", "mp3"), input_frames + 1105},
-      {"M4A", testing::convert(command("-i {in} -c:a aac {out}"), stereo_wav(), "wav", "m4a"), input_frames + 1024},
+      {"MP3 (LAME)", testing::convert("lame --quiet {in} {out}", wav, "wav", "mp3"), true},
+      {"M4A (AAC)", testing::convert(command("-i {in} -c:a aac -b:a 128k {out}"), wav, "wav", "m4a"), false},
   };
   for (const auto& c : cases) {
-    auto source = FfmpegSource::open(c.file);
-    ASSERT_TRUE(source.has_value()) << c.name;
-    ASSERT_TRUE((*source)->open_decoder().has_value()) << c.name;
-    std::size_t frames = 0;
-    for (;;) {
-      (*source)->next_stereo_frame();
-      if ((*source)->exhausted()) break;
-      ++frames;
+    SCOPED_TRACE(c.name);
+    const Transcoded result = transcode(c.file, false);
+    if (c.end_trimmed) {
+      EXPECT_EQ(result.decoded.frames(), reference.decoded.frames());
     }
-    EXPECT_FALSE((*source)->error().has_value()) << c.name;
-    EXPECT_GE(frames, c.at_least) << c.name;
+    ASSERT_FALSE(result.decoded.samples.empty());
+    // In step within 1 ms (32 frames at 32000 Hz).
+    EXPECT_LE(std::abs(best_lag(reference.decoded.samples[0], result.decoded.samples[0], 1600)), 32);
   }
 }
 
