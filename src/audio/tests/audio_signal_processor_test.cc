@@ -280,6 +280,19 @@ TEST(AudioSignalProcessor, ErrorsWithTheirTexts) {
   const Bytes empty;
   const Bytes noise = marrowkit::testing::bytes_of("This is not a sound file at all, just some text.");
   const Bytes fast_wav = testing::wav_file(tones(1, 8000, 800000), 800000);
+  // FFmpeg refuses these sampling frequencies before the checks see them.
+  const auto with_header = [](std::uint16_t channels, std::uint32_t rate) {
+    Bytes wav = testing::wav_file(tones(1, 441, 44100), 44100);
+    for (std::size_t i = 0; i < 2; ++i) wav[22 + i] = static_cast<std::uint8_t>(channels >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) wav[24 + i] = static_cast<std::uint8_t>(rate >> (8 * i));
+    return wav;
+  };
+  const Bytes zero_hz = with_header(1, 0);
+  const Bytes zero_hz_no_channels = with_header(0, 0);
+  const Bytes zero_hz_three_channels = with_header(3, 0);
+  const Bytes three_ghz = with_header(1, 3000000000);
+  Bytes short_format = with_header(1, 0);
+  short_format[16] = 12;  // the format chunk's size, below its basic 14 bytes
   const std::vector<Case> cases = {
       {"six channels",
        &six_channels,
@@ -344,6 +357,27 @@ TEST(AudioSignalProcessor, ErrorsWithTheirTexts) {
        false,
        {},
        "Tried to resample from 800000 Hz, but that frequency is too high. Please lower it"},
+      {"WAV of 0 Hz", &zero_hz, false, {}, "Unknown sampling frequency. Is this file corrupt?"},
+      {"WAV of 0 Hz and no channels",
+       &zero_hz_no_channels,
+       false,
+       {},
+       "Unknown or invalid channel count. Minecraft only supports mono and stereo sounds"},
+      {"WAV of 0 Hz and 3 channels",
+       &zero_hz_three_channels,
+       false,
+       {},
+       "Unknown sampling frequency. Is this file corrupt?"},
+      {"WAV of 3 GHz",
+       &three_ghz,
+       false,
+       {},
+       "Tried to resample from 3000000000 Hz, but that frequency is too high. Please lower it"},
+      {"WAV of 0 Hz with a short format chunk",
+       &short_format,
+       false,
+       {},
+       "FFmpeg decoding error: malformed stream: Invalid data found when processing input (avformat_open_input)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_text(*c.file, c.is_ogg_vorbis, c.settings), c.text) << c.name;
