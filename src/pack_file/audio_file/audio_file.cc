@@ -13,6 +13,7 @@
 
 #include "src/audio/audio_file_error.h"
 #include "src/audio/audio_signal_processor.h"
+#include "src/audio/ogg_vorbis_channels.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
 #include "src/util/file_io.h"
 #include "src/util/internal_error.h"
@@ -88,6 +89,11 @@ std::expected<std::vector<std::uint8_t>, AudioFileError> optimize(std::span<cons
 std::expected<PackFileChunk, AudioFileError> process_sound(SharedBytes input, bool is_ogg_vorbis,
                                                            const AudioFileOptions& options) {
   const bool transcoding = !is_ogg_vorbis || options.transcode_ogg;
+  // Transcoding refuses these as it decodes; the game plays only mono and
+  // stereo sounds.
+  if (!transcoding && audio::declared_vorbis_channels(input.span()) > 2) {
+    return std::unexpected(AudioFileError::UnsupportedChannelCount{});
+  }
   Transcoded data{input, false};
   if (transcoding) {
     auto transcoded = transcode(input.span(), is_ogg_vorbis, options);

@@ -7,7 +7,9 @@
 // 1. transcodes it (decoding, signal conditioning, Vorbis encoding) unless
 //    it is Ogg Vorbis and `transcode_ogg` is off; a sound whose samples
 //    are all zero becomes kEmptyAudioOggVorbisFile when
-//    `empty_audio_optimization` is on;
+//    `empty_audio_optimization` is on. Either way a sound of more than two
+//    channels fails (untranscoded, when a Vorbis identification header
+//    declares them: ogg_vorbis_channels.h);
 // 2. with `two_pass_vorbis_optimization_and_validation`, passes the result
 //    through Sablewren, obfuscated only when `ogg_obfuscation` is asked
 //    for and permitted. When an Ogg Vorbis input that kept its channel

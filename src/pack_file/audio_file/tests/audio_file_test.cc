@@ -266,6 +266,26 @@ TEST(AudioFile, ObfuscatesOnlyWhenPermitted) {
   }
 }
 
+TEST(AudioFile, MoreThanTwoChannelsFailUntranscodedToo) {
+  const Bytes three_channels = testing::encode_with_oggenc({.channels = 3, .seconds = 0.2}, "-q 0");
+  // A mono stream followed by a stream of three channels.
+  const Bytes chained = [&] {
+    Bytes first = testing::convert("oggenc -Q --serial 1 -o {out} {in}", tone_wav(), "wav", "ogg");
+    const Bytes second = testing::encode_with_oggenc({.channels = 3, .seconds = 0.2}, "-q 0 --serial 2");
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  }();
+  const std::string refused = "error: Unknown or invalid channel count. Minecraft only supports mono and stereo sounds";
+  EXPECT_EQ(run(three_channels, kGenericOggVorbisAudio, {}).status, refused);
+  // Untranscoded, copied or optimized, the same.
+  for (const Bytes* input : {&three_channels, &chained}) {
+    for (const bool optimize : {false, true}) {
+      EXPECT_EQ(run(*input, kGenericOggVorbisAudio, plain(false, optimize)).status, refused)
+          << (input == &chained ? "chained" : "three channels") << ", optimize " << optimize;
+    }
+  }
+}
+
 TEST(AudioFile, ErrorsAreAudioFileItems) {
   OptimizedPackFile file = AudioFile({.reader = testing::failing_reader_of("OggS"),
                                       .size_hint = 4,
