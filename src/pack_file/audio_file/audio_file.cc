@@ -15,8 +15,10 @@
 #include "src/audio/audio_signal_processor.h"
 #include "src/audio/ogg_vorbis_channels.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
+#include "src/pack_file/audio_file/sound_memory_budget.h"
 #include "src/util/file_io.h"
 #include "src/util/internal_error.h"
+#include "src/util/weighted_semaphore.h"
 #include "vorbis_optimizer/sablewren.h"
 
 namespace marrowkit {
@@ -124,15 +126,23 @@ std::expected<PackFileChunk, AudioFileError> process_sound(SharedBytes input, bo
 
 class AudioFileStream final : public PackFileStream {
  public:
-  explicit AudioFileStream(PackFileInput<AudioFileOptions> input)
+  AudioFileStream(PackFileInput<AudioFileOptions> input, WeightedSemaphore& memory_budget)
       : reader_(std::move(input.reader)),
         size_hint_(input.size_hint),
         is_ogg_vorbis_(input.asset_type == AssetType::kGenericOggVorbisAudio),
-        options_(input.options) {}
+        options_(input.options),
+        memory_budget_(memory_budget) {}
 
   std::optional<PackFileItem> next() override {
     if (done_) return std::nullopt;
     done_ = true;
+    const std::uint64_t estimate = estimated_sound_memory(size_hint_, is_ogg_vorbis_, options_);
+    if (estimate > memory_budget_.capacity()) {
+      reader_.reset();
+      return error_item(AudioFileError::TooBigForMemory{size_hint_, estimate, memory_budget_.capacity()});
+    }
+    // Held until the entry's bytes are made.
+    const WeightedSemaphore::Permit memory = memory_budget_.acquire(estimate);
     std::vector<std::uint8_t> input;
     input.reserve(static_cast<std::size_t>(std::min(size_hint_, kMaxReservation)));
     auto read = read_to_end(*reader_, input);
@@ -152,19 +162,21 @@ class AudioFileStream final : public PackFileStream {
   std::uint64_t size_hint_;
   bool is_ogg_vorbis_;
   AudioFileOptions options_;
+  WeightedSemaphore& memory_budget_;
   bool done_ = false;
 };
 
 }  // namespace
 
-AudioFile::AudioFile(PackFileInput<AudioFileOptions> input) : input_(std::move(input)) {
+AudioFile::AudioFile(PackFileInput<AudioFileOptions> input, WeightedSemaphore* memory_budget)
+    : input_(std::move(input)), memory_budget_(memory_budget != nullptr ? *memory_budget : sound_memory_budget()) {
   check_kind_of_asset_type(input_.asset_type, PackFileKind::kAudio, "audio");
 }
 
 OptimizedPackFile AudioFile::process() && {
   const AssetType asset_type = input_.asset_type;
   return OptimizedPackFile{
-      .optimized_data = std::make_unique<AudioFileStream>(std::move(input_)),
+      .optimized_data = std::make_unique<AudioFileStream>(std::move(input_), memory_budget_),
       .canonical_extension = asset_type_canonical_extension(asset_type),
       .is_compressed = true,
   };
