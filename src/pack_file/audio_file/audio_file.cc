@@ -1,6 +1,5 @@
 #include "src/pack_file/audio_file/audio_file.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -25,10 +24,6 @@ namespace marrowkit {
 namespace {
 
 using audio::AudioFileError;
-
-// A correct size hint never makes the buffer grow (see read_to_end); a
-// wrong one must not reserve absurd amounts up front.
-constexpr std::uint64_t kMaxReservation = std::uint64_t{1} << 30;
 
 audio::BitrateControlMode bitrate_control_mode(BitrateControlMode mode) {
   switch (mode) {
@@ -143,8 +138,10 @@ class AudioFileStream final : public PackFileStream {
     }
     // Held until the entry's bytes are made.
     const WeightedSemaphore::Permit memory = memory_budget_.acquire(estimate);
+    // A correct size hint never makes the buffer grow (see read_to_end);
+    // the budget has bounded it.
     std::vector<std::uint8_t> input;
-    input.reserve(static_cast<std::size_t>(std::min(size_hint_, kMaxReservation)));
+    input.reserve(static_cast<std::size_t>(size_hint_));
     auto read = read_to_end(*reader_, input);
     reader_.reset();
     if (!read) return error_item(AudioFileError::Io{std::move(read.error())});
