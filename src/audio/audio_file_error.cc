@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "src/util/overloaded.h"
@@ -11,6 +12,13 @@ namespace {
 
 // The shortest decimal form that reads back as `value`; "NaN", "inf" and
 // "-inf" for the values that have none.
+// Whole mebibytes, rounded up or down.
+std::string mebibytes(std::uint64_t bytes, bool round_up) {
+  constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
+  const std::uint64_t whole = bytes / kMebibyte + (round_up && bytes % kMebibyte != 0 ? 1 : 0);
+  return std::to_string(whole);
+}
+
 std::string float_text(float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
@@ -60,6 +68,13 @@ std::string AudioFileError::text() const {
             return "The target pitch " + float_text(e.target_pitch) +
                    " is not valid. Please use a finite number from 0.015625 (1/64) to 64";
           },
+          [](const TooBigForMemory& e) {
+            // The estimate rounded up and the budget down: the first stays the
+            // larger.
+            return "Processing this sound file of " + std::to_string(e.file_size) + " bytes would take about " +
+                   mebibytes(e.estimate, true) + " MiB of memory, more than the " + mebibytes(e.budget, false) +
+                   " MiB that sounds may take. Please shorten it or split it into several files";
+          },
       },
       value_);
 }
@@ -87,6 +102,10 @@ std::string AudioFileError::debug_text() const {
           [](const Io& e) { return "Io(" + e.error.text() + ")"; },
           [](const InvalidTargetPitch& e) {
             return "InvalidTargetPitch { target_pitch: " + float_text(e.target_pitch) + " }";
+          },
+          [](const TooBigForMemory& e) {
+            return "TooBigForMemory { file_size: " + std::to_string(e.file_size) +
+                   ", estimate: " + std::to_string(e.estimate) + ", budget: " + std::to_string(e.budget) + " }";
           },
       },
       value_);

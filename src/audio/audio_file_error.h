@@ -62,10 +62,18 @@ class AudioFileError {
   struct InvalidTargetPitch {
     float target_pitch;
   };
+  // The memory that processing the sound file is estimated to take
+  // (bytes) is more than the whole budget of memory for sounds.
+  struct TooBigForMemory {
+    std::uint64_t file_size;
+    std::uint64_t estimate;
+    std::uint64_t budget;
+  };
 
   using Value = std::variant<AudioDecoding, Vorbis, NoAudioTrack, UnsupportedChannelCount, UnknownSamplingFrequency,
                              InvalidSourceSamplingFrequency, InvalidTargetSamplingFrequency, InvalidTargetBitrate,
-                             ResamplingFailure, TwoPassOptimization, TooLongForMinecraft, Io, InvalidTargetPitch>;
+                             ResamplingFailure, TwoPassOptimization, TooLongForMinecraft, Io, InvalidTargetPitch,
+                             TooBigForMemory>;
 
   template <typename Alternative>
   requires std::is_constructible_v<Value, Alternative> AudioFileError(Alternative alternative)
@@ -76,8 +84,9 @@ class AudioFileError {
   }
 
   std::string text() const;
-  // The variant name with its payload in parentheses, or with its field in
-  // braces for the two sampling-frequency variants and the pitch.
+  // The variant name with its payload in parentheses, or with its fields in
+  // braces for the two sampling-frequency variants, the pitch and the
+  // memory estimate.
   std::string debug_text() const;
 
  private:

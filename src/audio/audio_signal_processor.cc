@@ -1,14 +1,19 @@
 #include "src/audio/audio_signal_processor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "src/audio/decoded_sample_source.h"
 #include "src/audio/ffmpeg_source.h"
 #include "src/audio/signal_pipeline.h"
 #include "src/audio/vorbis_file_source.h"
+#include "src/audio/wave_format.h"
 #include "src/util/internal_error.h"
 
 namespace marrowkit::audio {
@@ -26,6 +31,29 @@ struct OpenedInput {
   DecodedSampleSource* source = nullptr;
 };
 
+// The first checks of an FFmpeg input's format, in their order.
+std::optional<AudioFileError> check_channels_and_frequency(unsigned channels, std::uint32_t sampling_frequency) {
+  if (channels == 0) return AudioFileError::UnsupportedChannelCount{};
+  if (sampling_frequency == 0) return AudioFileError::UnknownSamplingFrequency{};
+  if (channels > 2) return AudioFileError::UnsupportedChannelCount{};
+  return std::nullopt;
+}
+
+// FFmpeg's WAVE reader refuses a sampling frequency that it cannot hold (0
+// Hz, or 2^31 Hz and above) before the checks see it: the error that the
+// checks give for the format chunk's values, if that is why `input` could
+// not be opened.
+std::optional<AudioFileError> refused_wave_format(std::span<const std::uint8_t> input) {
+  const auto wave = read_wave_format(input);
+  if (!wave) return std::nullopt;
+  const std::uint32_t frequency = wave->sampling_frequency;
+  if (frequency != 0 && frequency <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+    return std::nullopt;
+  }
+  if (auto refused = check_channels_and_frequency(wave->channels, frequency)) return refused;
+  return AudioFileError::InvalidSourceSamplingFrequency{frequency};
+}
+
 std::expected<OpenedInput, AudioFileError> open_input(std::span<const std::uint8_t> input, bool is_ogg_vorbis) {
   OpenedInput opened;
   if (is_ogg_vorbis) {
@@ -36,13 +64,16 @@ std::expected<OpenedInput, AudioFileError> open_input(std::span<const std::uint8
     opened.source = opened.vorbis.get();
   } else {
     auto source = FfmpegSource::open(input);
-    if (!source) return std::unexpected(source.error());
-    FfmpegSource& ffmpeg = **source;
-    if (ffmpeg.channels() == 0) return std::unexpected(AudioFileError(AudioFileError::UnsupportedChannelCount{}));
-    if (ffmpeg.sampling_frequency() == 0) {
-      return std::unexpected(AudioFileError(AudioFileError::UnknownSamplingFrequency{}));
+    if (!source) {
+      if (std::holds_alternative<AudioFileError::AudioDecoding>(source.error().value())) {
+        if (auto refused = refused_wave_format(input)) return std::unexpected(std::move(*refused));
+      }
+      return std::unexpected(source.error());
     }
-    if (ffmpeg.channels() > 2) return std::unexpected(AudioFileError(AudioFileError::UnsupportedChannelCount{}));
+    FfmpegSource& ffmpeg = **source;
+    if (auto refused = check_channels_and_frequency(ffmpeg.channels(), ffmpeg.sampling_frequency())) {
+      return std::unexpected(std::move(*refused));
+    }
     if (auto decoder = ffmpeg.open_decoder(); !decoder) {
       return std::unexpected(AudioFileError(AudioFileError::AudioDecoding{decoder.error()}));
     }

@@ -72,7 +72,9 @@ struct TranscodedSignal {
 //   read or decode (a read or decoding error is reported after the frames
 //   decoded before it were encoded);
 // - NoAudioTrack; UnsupportedChannelCount (none given, or more than 2);
-//   UnknownSamplingFrequency (none given, or 0);
+//   UnknownSamplingFrequency (none given, or 0), also for a WAVE file
+//   that FFmpeg refuses to open for its sampling frequency, whose format
+//   chunk gives the values checked (wave_format.h);
 // - InvalidSourceSamplingFrequency (the input's frequency is above
 //   768000 Hz), InvalidTargetSamplingFrequency (the requested one is);
 // - InvalidTargetBitrate; ResamplingFailure.

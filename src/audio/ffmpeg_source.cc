@@ -169,11 +169,7 @@ std::expected<std::unique_ptr<FfmpegSource>, AudioFileError> FfmpegSource::open(
   d.format->pb = d.io;
   d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
   d.format->codec_whitelist = av_strdup(decoders.c_str());
-  AVDictionary* options = nullptr;
-  // MP4 edit lists would trim the encoder delay: read every sample.
-  av_dict_set(&options, "ignore_editlist", "1", 0);
-  const int opened = avformat_open_input(&d.format, "", format, &options);
-  av_dict_free(&options);
+  const int opened = avformat_open_input(&d.format, "", format, nullptr);
   if (opened < 0) return decoding_failure(DecodingError::from_ffmpeg(opened, "avformat_open_input"));
   if (const int r = avformat_find_stream_info(d.format, nullptr); r < 0) {
     return decoding_failure(DecodingError::from_ffmpeg(r, "avformat_find_stream_info"));
@@ -209,8 +205,6 @@ std::expected<void, DecodingError> FfmpegSource::open_decoder() {
   }
   d.decoder->pkt_timebase = d.stream->time_base;
   d.decoder->thread_count = 1;
-  // Keep the samples that gapless playback would skip at the start and end.
-  d.decoder->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
   d.decoder->codec_whitelist = av_strdup(allowed_decoder_names().c_str());
   if (const int r = avcodec_open2(d.decoder, d.codec, nullptr); r < 0) {
     return std::unexpected(DecodingError::from_ffmpeg(r, "avcodec_open2"));

@@ -5,10 +5,12 @@
 //
 // The format is recognised by content alone: a file's name plays no part.
 // The track decoded is the file's first audio track (cover-art pictures
-// and other streams are skipped). Samples are decoded as they are stored:
-// no encoder delay or padding is trimmed (gapless playback information is
-// ignored). Every decoded buffer is converted to interleaved 32-bit floats
-// (integer samples scaled into -1 to 1).
+// and other streams are skipped). The samples FFmpeg marks to be skipped
+// are dropped, so that the sound starts and ends where its source's audio
+// does: the encoder delay and padding of an MP3's LAME or Xing header, the
+// start of an MP4 edit list (FFmpeg trims no end padding of MP4). Every
+// decoded buffer is converted to interleaved 32-bit floats (integer
+// samples scaled into -1 to 1).
 //
 // FFmpeg's own logging is silenced for the whole process the first time a
 // source is opened: this library never logs.

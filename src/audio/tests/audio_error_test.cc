@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ TEST(AudioFileError, TextsOfEveryVariant) {
        "The target pitch 0 is not valid. Please use a finite number from 0.015625 (1/64) to 64"},
       {AudioFileError::InvalidTargetPitch{std::nanf("")},
        "The target pitch NaN is not valid. Please use a finite number from 0.015625 (1/64) to 64"},
+      {AudioFileError::TooBigForMemory{3000000000, (std::uint64_t{4500} << 20) + 1, (std::uint64_t{4096} << 20) - 1},
+       "Processing this sound file of 3000000000 bytes would take about 4501 MiB of memory, more than the 4095 MiB "
+       "that sounds may take. Please shorten it or split it into several files"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(error.text(), text) << error.debug_text();
 }
@@ -76,6 +80,8 @@ TEST(AudioFileError, DebugFormsNameTheVariant) {
   EXPECT_EQ(AudioFileError(AudioFileError::InvalidSourceSamplingFrequency{800000}).debug_text(),
             "InvalidSourceSamplingFrequency { sampling_frequency: 800000 }");
   EXPECT_EQ(AudioFileError(AudioFileError::NoAudioTrack{}).debug_text(), "NoAudioTrack");
+  EXPECT_EQ(AudioFileError(AudioFileError::TooBigForMemory{1, 2, 3}).debug_text(),
+            "TooBigForMemory { file_size: 1, estimate: 2, budget: 3 }");
   EXPECT_EQ(
       AudioFileError(AudioFileError::Vorbis{VorbisCodecError::Library{"libogg", "ogg_stream_init", -1}}).debug_text(),
       "Vorbis(Library(libogg, ogg_stream_init, -1))");

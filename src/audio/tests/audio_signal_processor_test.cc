@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "src/audio/ffmpeg_source.h"
 #include "src/audio/tests/test_signals.h"
 #include "testing/files.h"
 
@@ -76,7 +77,7 @@ TEST(AudioSignalProcessor, FormatMatrix) {
     int channels;
     long rate;
     double seconds;
-    bool lossy;  // an encoder delay and padding lengthen it (nothing is trimmed)
+    bool lossy;  // the file may keep some of the encoder's delay and padding
   };
   const std::vector<Case> cases = {
       {"WAV 8-bit mono 22050 Hz", mono_8bit, false, 1, 22050, 1.0, false},
@@ -155,30 +156,53 @@ TEST(AudioSignalProcessor, SilenceIsAllZero) {
   EXPECT_EQ(nothing.decoded.frames(), 0u);
 }
 
-TEST(AudioSignalProcessor, DecodingKeepsEncoderDelayAndPadding) {
-  // Gapless playback would trim these; transcoding keeps every sample.
-  const std::size_t input_frames = 44100;
+// The lag of `b` behind `a`, in frames, at which the two signals match best
+// (the peak of their cross-correlation), searched up to `reach` frames
+// either way.
+long best_lag(std::span<const float> a, std::span<const float> b, long reach) {
+  long best = 0;
+  double best_sum = -1.0;
+  const auto size = static_cast<long>(std::min(a.size(), b.size()));
+  for (long lag = -reach; lag <= reach; ++lag) {
+    double sum = 0.0;
+    for (long i = std::max(0L, -lag); i < size && i + lag < size; ++i) {
+      sum += static_cast<double>(a[static_cast<std::size_t>(i)]) * b[static_cast<std::size_t>(i + lag)];
+    }
+    if (sum > best_sum) {
+      best_sum = sum;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+TEST(AudioSignalProcessor, EncoderDelayAndPaddingAreTrimmed) {
+  // Half a second of mono sound (tones, a sweep and noise), transcoded from
+  // the WAV and from files encoded from it whose headers give the encoder
+  // delay: LAME's gapless header, which also gives the padding at the end,
+  // and an MP4 edit list, whose end FFmpeg does not trim.
+  const marrowkit::testing::TestSignal signal{.channels = 1, .sampling_frequency = 44100, .seconds = 0.5, .noise = 0.3};
+  const Bytes wav = testing::wav_file(marrowkit::testing::test_signal(signal), 44100);
+  const Transcoded reference = transcode(wav, false);
+  ASSERT_EQ(reference.decoded.rate, 32000);
   struct Case {
     std::string name;
     Bytes file;
-    std::size_t at_least;
+    bool end_trimmed;
   };
   const std::vector<Case> cases = {
-      {"MP3", testing::convert("lame --quiet {in} {out}", stereo_wav(), "wav", "mp3"), input_frames + 1105},
-      {"M4A", testing::convert(command("-i {in} -c:a aac {out}"), stereo_wav(), "wav", "m4a"), input_frames + 1024},
+      {"MP3 (LAME)", testing::convert("lame --quiet {in} {out}", wav, "wav", "mp3"), true},
+      {"M4A (AAC)", testing::convert(command("-i {in} -c:a aac -b:a 128k {out}"), wav, "wav", "m4a"), false},
   };
   for (const auto& c : cases) {
-    auto source = FfmpegSource::open(c.file);
-    ASSERT_TRUE(source.has_value()) << c.name;
-    ASSERT_TRUE((*source)->open_decoder().has_value()) << c.name;
-    std::size_t frames = 0;
-    for (;;) {
-      (*source)->next_stereo_frame();
-      if ((*source)->exhausted()) break;
-      ++frames;
+    SCOPED_TRACE(c.name);
+    const Transcoded result = transcode(c.file, false);
+    if (c.end_trimmed) {
+      EXPECT_EQ(result.decoded.frames(), reference.decoded.frames());
     }
-    EXPECT_FALSE((*source)->error().has_value()) << c.name;
-    EXPECT_GE(frames, c.at_least) << c.name;
+    ASSERT_FALSE(result.decoded.samples.empty());
+    // In step within 1 ms (32 frames at 32000 Hz).
+    EXPECT_LE(std::abs(best_lag(reference.decoded.samples[0], result.decoded.samples[0], 1600)), 32);
   }
 }
 
@@ -256,6 +280,19 @@ TEST(AudioSignalProcessor, ErrorsWithTheirTexts) {
   const Bytes empty;
   const Bytes noise = marrowkit::testing::bytes_of("This is not a sound file at all, just some text.");
   const Bytes fast_wav = testing::wav_file(tones(1, 8000, 800000), 800000);
+  // FFmpeg refuses these sampling frequencies before the checks see them.
+  const auto with_header = [](std::uint16_t channels, std::uint32_t rate) {
+    Bytes wav = testing::wav_file(tones(1, 441, 44100), 44100);
+    for (std::size_t i = 0; i < 2; ++i) wav[22 + i] = static_cast<std::uint8_t>(channels >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) wav[24 + i] = static_cast<std::uint8_t>(rate >> (8 * i));
+    return wav;
+  };
+  const Bytes zero_hz = with_header(1, 0);
+  const Bytes zero_hz_no_channels = with_header(0, 0);
+  const Bytes zero_hz_three_channels = with_header(3, 0);
+  const Bytes three_ghz = with_header(1, 3000000000);
+  Bytes short_format = with_header(1, 0);
+  short_format[16] = 12;  // the format chunk's size, below its basic 14 bytes
   const std::vector<Case> cases = {
       {"six channels",
        &six_channels,
@@ -320,6 +357,27 @@ TEST(AudioSignalProcessor, ErrorsWithTheirTexts) {
        false,
        {},
        "Tried to resample from 800000 Hz, but that frequency is too high. Please lower it"},
+      {"WAV of 0 Hz", &zero_hz, false, {}, "Unknown sampling frequency. Is this file corrupt?"},
+      {"WAV of 0 Hz and no channels",
+       &zero_hz_no_channels,
+       false,
+       {},
+       "Unknown or invalid channel count. Minecraft only supports mono and stereo sounds"},
+      {"WAV of 0 Hz and 3 channels",
+       &zero_hz_three_channels,
+       false,
+       {},
+       "Unknown sampling frequency. Is this file corrupt?"},
+      {"WAV of 3 GHz",
+       &three_ghz,
+       false,
+       {},
+       "Tried to resample from 3000000000 Hz, but that frequency is too high. Please lower it"},
+      {"WAV of 0 Hz with a short format chunk",
+       &short_format,
+       false,
+       {},
+       "FFmpeg decoding error: malformed stream: Invalid data found when processing input (avformat_open_input)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_text(*c.file, c.is_ogg_vorbis, c.settings), c.text) << c.name;

@@ -1,6 +1,5 @@
 #include "src/pack_file/audio_file/audio_file.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -13,19 +12,18 @@
 
 #include "src/audio/audio_file_error.h"
 #include "src/audio/audio_signal_processor.h"
+#include "src/audio/ogg_vorbis_channels.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
+#include "src/pack_file/audio_file/sound_memory_budget.h"
 #include "src/util/file_io.h"
 #include "src/util/internal_error.h"
+#include "src/util/weighted_semaphore.h"
 #include "vorbis_optimizer/sablewren.h"
 
 namespace marrowkit {
 namespace {
 
 using audio::AudioFileError;
-
-// A correct size hint never makes the buffer grow (see read_to_end); a
-// wrong one must not reserve absurd amounts up front.
-constexpr std::uint64_t kMaxReservation = std::uint64_t{1} << 30;
 
 audio::BitrateControlMode bitrate_control_mode(BitrateControlMode mode) {
   switch (mode) {
@@ -88,6 +86,11 @@ std::expected<std::vector<std::uint8_t>, AudioFileError> optimize(std::span<cons
 std::expected<PackFileChunk, AudioFileError> process_sound(SharedBytes input, bool is_ogg_vorbis,
                                                            const AudioFileOptions& options) {
   const bool transcoding = !is_ogg_vorbis || options.transcode_ogg;
+  // Transcoding refuses these as it decodes; the game plays only mono and
+  // stereo sounds.
+  if (!transcoding && audio::declared_vorbis_channels(input.span()) > 2) {
+    return std::unexpected(AudioFileError::UnsupportedChannelCount{});
+  }
   Transcoded data{input, false};
   if (transcoding) {
     auto transcoded = transcode(input.span(), is_ogg_vorbis, options);
@@ -118,17 +121,27 @@ std::expected<PackFileChunk, AudioFileError> process_sound(SharedBytes input, bo
 
 class AudioFileStream final : public PackFileStream {
  public:
-  explicit AudioFileStream(PackFileInput<AudioFileOptions> input)
+  AudioFileStream(PackFileInput<AudioFileOptions> input, WeightedSemaphore& memory_budget)
       : reader_(std::move(input.reader)),
         size_hint_(input.size_hint),
         is_ogg_vorbis_(input.asset_type == AssetType::kGenericOggVorbisAudio),
-        options_(input.options) {}
+        options_(input.options),
+        memory_budget_(memory_budget) {}
 
   std::optional<PackFileItem> next() override {
     if (done_) return std::nullopt;
     done_ = true;
+    const std::uint64_t estimate = estimated_sound_memory(size_hint_, is_ogg_vorbis_, options_);
+    if (estimate > memory_budget_.capacity()) {
+      reader_.reset();
+      return error_item(AudioFileError::TooBigForMemory{size_hint_, estimate, memory_budget_.capacity()});
+    }
+    // Held until the entry's bytes are made.
+    const WeightedSemaphore::Permit memory = memory_budget_.acquire(estimate);
+    // A correct size hint never makes the buffer grow (see read_to_end);
+    // the budget has bounded it.
     std::vector<std::uint8_t> input;
-    input.reserve(static_cast<std::size_t>(std::min(size_hint_, kMaxReservation)));
+    input.reserve(static_cast<std::size_t>(size_hint_));
     auto read = read_to_end(*reader_, input);
     reader_.reset();
     if (!read) return error_item(AudioFileError::Io{std::move(read.error())});
@@ -146,19 +159,21 @@ class AudioFileStream final : public PackFileStream {
   std::uint64_t size_hint_;
   bool is_ogg_vorbis_;
   AudioFileOptions options_;
+  WeightedSemaphore& memory_budget_;
   bool done_ = false;
 };
 
 }  // namespace
 
-AudioFile::AudioFile(PackFileInput<AudioFileOptions> input) : input_(std::move(input)) {
+AudioFile::AudioFile(PackFileInput<AudioFileOptions> input, WeightedSemaphore* memory_budget)
+    : input_(std::move(input)), memory_budget_(memory_budget != nullptr ? *memory_budget : sound_memory_budget()) {
   check_kind_of_asset_type(input_.asset_type, PackFileKind::kAudio, "audio");
 }
 
 OptimizedPackFile AudioFile::process() && {
   const AssetType asset_type = input_.asset_type;
   return OptimizedPackFile{
-      .optimized_data = std::make_unique<AudioFileStream>(std::move(input_)),
+      .optimized_data = std::make_unique<AudioFileStream>(std::move(input_), memory_budget_),
       .canonical_extension = asset_type_canonical_extension(asset_type),
       .is_compressed = true,
   };

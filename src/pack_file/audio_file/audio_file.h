@@ -3,18 +3,24 @@
 // Vorbis, named with the extension "ogg", and counts as compressed.
 //
 // The stream reads the whole file on its first next() and then, in that
-// same call:
+// same call, with the memory it is estimated to hold taken from the sound
+// memory budget (sound_memory_budget.h) before reading and given back at
+// its end:
 // 1. transcodes it (decoding, signal conditioning, Vorbis encoding) unless
 //    it is Ogg Vorbis and `transcode_ogg` is off; a sound whose samples
 //    are all zero becomes kEmptyAudioOggVorbisFile when
-//    `empty_audio_optimization` is on;
+//    `empty_audio_optimization` is on. Either way a sound of more than two
+//    channels fails (untranscoded, when a Vorbis identification header
+//    declares them: ogg_vorbis_channels.h);
 // 2. with `two_pass_vorbis_optimization_and_validation`, passes the result
 //    through Sablewren, obfuscated only when `ogg_obfuscation` is asked
 //    for and permitted. When an Ogg Vorbis input that kept its channel
 //    count and pitch is smaller than its transcoded and optimized form,
 //    the input itself is optimized and stored instead.
 // It yields one chunk, with one of the statuses below, or one error item
-// (variant AudioFile, an AudioFileError's text), and then ends.
+// (variant AudioFile, an AudioFileError's text), and then ends. A sound
+// whose estimate is above the whole budget fails with TooBigForMemory
+// without being read.
 #ifndef MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_H_
 
@@ -22,6 +28,7 @@
 
 #include "src/options/file_options.h"
 #include "src/pack_file/pack_file.h"
+#include "src/util/weighted_semaphore.h"
 
 namespace marrowkit {
 
@@ -40,7 +47,9 @@ inline constexpr std::string_view kAudioTranscodingYieldedBiggerFile =
 class AudioFile {
  public:
   // The asset type is one of the audio kind's (an InternalError otherwise).
-  explicit AudioFile(PackFileInput<AudioFileOptions> input);
+  // `memory_budget`, which must outlive the stream, replaces the
+  // process-wide sound memory budget when given.
+  explicit AudioFile(PackFileInput<AudioFileOptions> input, WeightedSemaphore* memory_budget = nullptr);
 
   // The stream over the file, with the extension "ogg" and is_compressed
   // true. Reads nothing.
@@ -48,6 +57,7 @@ class AudioFile {
 
  private:
   PackFileInput<AudioFileOptions> input_;
+  WeightedSemaphore& memory_budget_;
 };
 
 }  // namespace marrowkit

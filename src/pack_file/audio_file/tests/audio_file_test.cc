@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "src/audio/audio_file_error.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
+#include "src/pack_file/audio_file/sound_memory_budget.h"
 #include "testing/pack_file_streams.h"
 #include "testing/sounds.h"
 
@@ -22,6 +28,7 @@ namespace {
 
 using testing::Bytes;
 using enum AssetType;
+using namespace std::chrono_literals;
 
 constexpr std::uint32_t kRate = 22050;
 constexpr testing::TestSignal kTone{.channels = 1, .sampling_frequency = kRate, .seconds = 0.5};
@@ -56,15 +63,17 @@ struct Outcome {
 
 // Runs the kind over `input` and checks what every run must hold: nothing
 // is read before the first next(), the entry is an "ogg" one and counts as
-// compressed, and the stream yields one item and then ends.
-Outcome run(const Bytes& input, AssetType type, const AudioFileOptions& options) {
+// compressed, and the stream yields one item and then ends. `budget`
+// replaces the process-wide sound memory budget when given.
+Outcome run(const Bytes& input, AssetType type, const AudioFileOptions& options, WeightedSemaphore* budget = nullptr) {
   int reads = 0;
   OptimizedPackFile file =
       AudioFile({.reader = std::make_unique<testing::PieceByteReader>(
                      std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), 8192, false, &reads),
                  .size_hint = input.size(),
                  .asset_type = type,
-                 .options = options})
+                 .options = options},
+                budget)
           .process();
   EXPECT_EQ(reads, 0);
   EXPECT_EQ(file.canonical_extension, std::optional<std::string_view>("ogg"));
@@ -266,6 +275,26 @@ TEST(AudioFile, ObfuscatesOnlyWhenPermitted) {
   }
 }
 
+TEST(AudioFile, MoreThanTwoChannelsFailUntranscodedToo) {
+  const Bytes three_channels = testing::encode_with_oggenc({.channels = 3, .seconds = 0.2}, "-q 0");
+  // A mono stream followed by a stream of three channels.
+  const Bytes chained = [&] {
+    Bytes first = testing::convert("oggenc -Q --serial 1 -o {out} {in}", tone_wav(), "wav", "ogg");
+    const Bytes second = testing::encode_with_oggenc({.channels = 3, .seconds = 0.2}, "-q 0 --serial 2");
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  }();
+  const std::string refused = "error: Unknown or invalid channel count. Minecraft only supports mono and stereo sounds";
+  EXPECT_EQ(run(three_channels, kGenericOggVorbisAudio, {}).status, refused);
+  // Untranscoded, copied or optimized, the same.
+  for (const Bytes* input : {&three_channels, &chained}) {
+    for (const bool optimize : {false, true}) {
+      EXPECT_EQ(run(*input, kGenericOggVorbisAudio, plain(false, optimize)).status, refused)
+          << (input == &chained ? "chained" : "three channels") << ", optimize " << optimize;
+    }
+  }
+}
+
 TEST(AudioFile, ErrorsAreAudioFileItems) {
   OptimizedPackFile file = AudioFile({.reader = testing::failing_reader_of("OggS"),
                                       .size_hint = 4,
@@ -280,6 +309,74 @@ TEST(AudioFile, ErrorsAreAudioFileItems) {
             "error: Ogg read error: No Ogg capture pattern found");
   const std::string undecodable = run(text, kGenericAudio, {}).status;
   EXPECT_TRUE(undecodable.starts_with("error: FFmpeg decoding error: ")) << undecodable;
+}
+
+TEST(SoundMemoryBudget, IsAQuarterOfTheAvailableMemoryButAtLeastOneGibibyte) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  for (const auto& [available, budget] :
+       {std::pair{std::uint64_t{0}, kGiB}, std::pair{2 * kGiB, kGiB}, std::pair{24 * kGiB, 6 * kGiB}}) {
+    EXPECT_EQ(sound_memory_budget_bytes([&] { return SystemFacts{.available_memory_bytes = available}; }), budget)
+        << available;
+  }
+  EXPECT_GE(sound_memory_budget().capacity(), kGiB);
+}
+
+TEST(SoundMemoryBudget, ASoundWaitsForItsMemoryAndGivesItBack) {
+  const std::uint64_t needed = estimated_sound_memory(tone_wav().size(), false, {});
+  WeightedSemaphore budget(needed);
+  std::optional<WeightedSemaphore::Permit> other = budget.acquire(1);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    EXPECT_EQ(run(tone_wav(), kGenericAudio, {}, &budget).status, kAudioTranscodedValidatedAndOptimized);
+    done = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(done);  // its memory does not fit beside the other holder's
+  other.reset();
+  worker.join();
+  EXPECT_TRUE(done);
+  // Everything was given back.
+  auto all = budget.acquire(needed);
+}
+
+TEST(SoundMemoryBudget, ASoundAboveTheWholeBudgetFailsUnread) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  WeightedSemaphore budget(64 * kMiB);
+  struct Case {
+    std::uint64_t size;
+    AssetType type;
+    AudioFileOptions options;
+    std::uint64_t estimate;
+  };
+  const Case cases[] = {
+      // The input, the encoded output and its optimized copy, each a quarter
+      // of the input, and the codecs' state.
+      {40 * kMiB, kGenericAudio, {}, 40 * kMiB + 2 * 10 * kMiB + 16 * kMiB},
+      // Copied Ogg Vorbis: the input alone.
+      {64 * kMiB + 1, kGenericOggVorbisAudio, plain(false, false), 64 * kMiB + 1},
+      {std::numeric_limits<std::uint64_t>::max(),
+       kGenericOggVorbisAudio,
+       {},
+       std::numeric_limits<std::uint64_t>::max()},
+  };
+  for (const Case& c : cases) {
+    int reads = 0;
+    OptimizedPackFile file =
+        AudioFile({.reader = std::make_unique<testing::PieceByteReader>("OggS", 8192, false, &reads),
+                   .size_hint = c.size,
+                   .asset_type = c.type,
+                   .options = c.options},
+                  &budget)
+            .process();
+    EXPECT_EQ(testing::items_of(std::move(file)),
+              std::vector<std::string>{
+                  "!AudioFile|" +
+                  audio::AudioFileError(audio::AudioFileError::TooBigForMemory{c.size, c.estimate, 64 * kMiB}).text()})
+        << c.size;
+    EXPECT_EQ(reads, 0);
+  }
+  // Within the budget, the same options run.
+  EXPECT_EQ(run(tone_wav(), kGenericAudio, {}, &budget).status, kAudioTranscodedValidatedAndOptimized);
 }
 
 }  // namespace

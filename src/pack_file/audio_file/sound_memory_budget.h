@@ -1,0 +1,46 @@
+// The sound memory budget: one process-wide weighted semaphore over the
+// bytes that the sounds being processed hold. A sound takes its estimate
+// before its file is read and gives it back once its entry's bytes are
+// made, so that many large sounds in flight at once, whatever the thread
+// count, stay within the budget. A sound whose estimate is above the whole
+// budget is never processed: it fails with the audio kind's
+// TooBigForMemory error, before anything is read.
+//
+// The estimate comes from what is known before reading: the file's size N
+// (the size when it was opened), whether it is Ogg Vorbis input and which
+// of the kind's steps run. The kind holds
+// - the input, read whole: N;
+// - when transcoded, the encoded output and, when optimized, the
+//   optimizer's copy of it, each counted as N for Ogg Vorbis input (the
+//   same codec at a like bitrate) and as N / 4 for the other formats (PCM
+//   and FLAC hold far more bytes per second than the encoder writes at its
+//   default qualities; MP3 or AAC about twice as many at 128 kbit/s), and
+//   16 MiB of decoder, resampler and encoder state;
+// - when optimized without transcoding, the optimizer's output, which it
+//   sizes at N.
+// The fallback of a transcoded Ogg Vorbis input to its own optimized form
+// holds the input and one optimized copy of it, within the above. The
+// entry's bytes, once handed on, are not counted. The sums saturate.
+#ifndef MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_SOUND_MEMORY_BUDGET_H_
+#define MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_SOUND_MEMORY_BUDGET_H_
+
+#include <cstdint>
+
+#include "src/options/file_options.h"
+#include "src/util/system_info.h"
+#include "src/util/weighted_semaphore.h"
+
+namespace marrowkit {
+
+// The estimate above, in bytes, for a file of `file_size` bytes.
+std::uint64_t estimated_sound_memory(std::uint64_t file_size, bool is_ogg_vorbis, const AudioFileOptions& options);
+
+// The larger of 1 GiB and a quarter of the available memory.
+std::uint64_t sound_memory_budget_bytes(const SystemInfo& system_info);
+
+// The process-wide budget, sized from the real machine on first use.
+WeightedSemaphore& sound_memory_budget();
+
+}  // namespace marrowkit
+
+#endif  // MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_SOUND_MEMORY_BUDGET_H_
