@@ -1,6 +1,6 @@
 // ProcessingRuntime: the worker threads that run the per-file tasks of one
-// run. A fixed number of named threads with 4 MiB stacks take tasks from
-// one queue in the order they were spawned. Work that blocks (file reads,
+// run. A fixed number of named threads with large stacks (kStackSize) take
+// tasks from one queue in the order they were spawned. Work that blocks (file reads,
 // spilled buffer I/O) simply runs in place on the worker.
 //
 // Starting fails, with no worker left running, when the number asked for is
@@ -63,7 +63,12 @@ struct RuntimeStartError {
 
 class ProcessingRuntime {
  public:
-  static constexpr std::size_t kStackSize = 4 * 1024 * 1024;
+  // libvorbis sets up each codebook of a stream with work arrays on the
+  // stack, 12 bytes an entry, and takes codebooks of up to 2^24 - 1 entries
+  // (the most a setup header can declare), so the 4 MiB that every other
+  // task needs grow by 12 x 2^24 bytes: 196 MiB. Stack memory is reserved,
+  // not committed, until it is touched.
+  static constexpr std::size_t kStackSize = (std::size_t{4} << 20) + 12 * (std::size_t{1} << 24);
   // The workers' name, cut to the 15 bytes a Linux thread name may hold.
   static constexpr const char* kThreadName = "marrowkiter-worker";
 

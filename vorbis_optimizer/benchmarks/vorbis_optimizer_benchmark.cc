@@ -3,7 +3,10 @@
 // a few seconds of sound encoded by oggenc. Bytes per second count the
 // input files. BM_OptimizeOggVorbis is the whole call (both passes over the
 // pages, the packets and the new pages); BM_OptimizePackets the Vorbis
-// optimizer alone, over packets read beforehand.
+// optimizer alone, over packets read beforehand. BM_WideStreamPackets runs
+// the optimizer over a made-up stream whose packets of 67 bytes span a
+// million residue partitions (255 channels, blocks of 8192, partitions of
+// one value): time per packet.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +16,8 @@
 #include "testing/files.h"
 #include "testing/sounds.h"
 #include "vorbis_optimizer/sablewren.h"
+#include "vorbis_optimizer/src/bitstream/bit_writer.h"
+#include "vorbis_optimizer/tests/setup_builder.h"
 #include "vorbis_optimizer/tests/vorbis_reference.h"
 
 namespace sablewren {
@@ -53,6 +58,29 @@ void BM_OptimizeOggVorbis(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_OptimizeOggVorbis)->Unit(benchmark::kMillisecond);
+
+void BM_WideStreamPackets(benchmark::State& state) {
+  constexpr std::uint32_t kChannels = 255;
+  testing::SetupBuilder setup;
+  // One class from a classbook of 4096 dimensions, which reads nothing.
+  setup.codebooks = {testing::CodebookFields{1, {1, 1}, 1}, testing::CodebookFields{4096, {1, 1}, 0}};
+  setup.residues = testing::residue_of_single_values(2, kChannels * 4096, 1, std::nullopt);
+  setup.modes = testing::long_block_mode;
+  const std::vector<std::uint8_t> comment = {3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::vector<testing::Packet> packets = {testing::identification_packet(kChannels, 6, 13), comment, setup.build()};
+  // Channel 0 with energy, then the 255 partition words.
+  const auto audio = testing::bits([](BitWriter& w) {
+    w.write(0b1000, 4);
+    w.write(0, 16);
+    for (std::uint32_t channel = 1; channel < kChannels; ++channel) w.write(0, 1);
+    for (std::uint32_t word = 0; word < kChannels; ++word) w.write(1, 1);
+  });
+  const std::int64_t count = state.range(0);
+  packets.insert(packets.end(), static_cast<std::size_t>(count), audio);
+  for (auto _ : state) benchmark::DoNotOptimize(testing::optimize_packets(packets));
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_WideStreamPackets)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sablewren

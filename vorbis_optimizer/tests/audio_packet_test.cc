@@ -10,6 +10,7 @@
 #include "testing/sounds.h"
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
 #include "vorbis_optimizer/src/vorbis/setup_header_parse.h"
+#include "vorbis_optimizer/src/vorbis/setup_header_rewrite.h"
 #include "vorbis_optimizer/tests/setup_builder.h"
 #include "vorbis_optimizer/tests/vorbis_reference.h"
 
@@ -209,6 +210,95 @@ TEST_F(CraftedStream, StructuralErrors) {
   EXPECT_EQ(optimize({full}).error().text(),
             "Codebook 0 has a vector dimension of 0 (expected greater than zero and multiple of 1)");
 }
+
+// Streams of 255 channels, long blocks of 8192 and residue partitions of
+// one value, whose packets span 4096 partitions per channel and give one
+// channel energy. With residue type 1 that channel's vector is decoded,
+// every partition reading one entry; with type 2 one vector interleaves
+// all 255, whose partitions read nothing. One class, from a classbook of
+// 4096 dimensions: one partition word per 4096 partitions.
+struct WideCase {
+  std::uint16_t residue_type;
+  // Partition words, then entries of codebook 0, per group of partitions.
+  std::size_t groups;
+  std::size_t entries_per_group;
+};
+
+class WideStream : public ::testing::TestWithParam<WideCase> {
+ protected:
+  using Bytes = std::vector<std::uint8_t>;
+  static constexpr std::uint32_t kChannels = 255;
+  static constexpr std::uint32_t kPartitionsPerChannel = 4096;
+
+  WideStream() {
+    setup_.codebooks = {testing::CodebookFields{1, {1, 1}, 1}, testing::CodebookFields{4096, {1, 1}, 0}};
+    const WideCase& c = GetParam();
+    setup_.residues = testing::residue_of_single_values(
+        c.residue_type, c.residue_type == 2 ? kChannels * kPartitionsPerChannel : kPartitionsPerChannel, 1,
+        c.entries_per_group > 0 ? std::optional<std::uint8_t>(0) : std::nullopt);
+    setup_.modes = testing::long_block_mode;
+  }
+
+  // Channel 0 with energy, the others without; then each group's partition
+  // word and entries, all entry 1.
+  Bytes packet() const {
+    return testing::bits([&](BitWriter& w) {
+      w.write(0, 3);  // Audio, both window flags 0.
+      w.write(1, 1);
+      w.write(0x55, 8);
+      w.write(0xAA, 8);
+      for (std::uint32_t channel = 1; channel < kChannels; ++channel) w.write(0, 1);
+      for (std::size_t bit = 0; bit < GetParam().groups * (1 + GetParam().entries_per_group); ++bit) w.write(1, 1);
+    });
+  }
+
+  // The entries that analyzing `audio` reads, as the codebook log says.
+  static std::vector<std::string> entries_read(const Bytes& audio, CodecSetup& setup, AudioPacketScratch& scratch) {
+    marrowkit::testing::LogCapture log(marrowkit::logging::Level::kTrace, "sablewren::vorbis::codebook");
+    const auto verdict = analyze_audio_packet(audio, id(), setup, scratch);
+    EXPECT_TRUE(verdict.has_value() && *verdict == AudioPacketVerdict(8192));
+    std::vector<std::string> entries;
+    for (const auto& record : log.records()) entries.push_back(record.message);
+    return entries;
+  }
+
+  static VorbisIdentification id() {
+    return testing::identification(kChannels, 64, 8192);
+  }
+
+  testing::SetupBuilder setup_;
+};
+
+TEST_P(WideStream, WalksTakeMemoryInProportionToThePacket) {
+  const Bytes audio = packet();
+  auto setup = parse_setup_header(setup_.build(), id());
+  ASSERT_TRUE(setup.has_value()) << setup.error().text();
+  std::vector<std::string> expected;
+  for (std::size_t group = 0; group < GetParam().groups; ++group) {
+    expected.push_back("Reading entry 1 using codebook 1");
+    expected.insert(expected.end(), GetParam().entries_per_group, "Reading entry 1 using codebook 0");
+  }
+  AudioPacketScratch scratch;
+  EXPECT_EQ(entries_read(audio, *setup, scratch), expected);
+
+  Bytes rewritten_setup;
+  OptimizedCodecSetup optimized = rewrite_setup_header(std::move(*setup), rewritten_setup);
+  Bytes rewritten;
+  const auto verdict = rewrite_audio_packet(audio, id(), optimized, scratch, rewritten);
+  ASSERT_TRUE(verdict.has_value() && *verdict == AudioPacketVerdict(8192));
+  // No scratch list holds more items than the packet has bits.
+  const std::size_t bits = 8 * audio.size();
+  EXPECT_LE(scratch.do_not_decode.capacity(), bits);
+  EXPECT_LE(scratch.vectors.capacity(), bits);
+  EXPECT_LE(scratch.classes.capacity(), bits);
+
+  auto reparsed = parse_setup_header(rewritten_setup, id());
+  ASSERT_TRUE(reparsed.has_value()) << reparsed.error().text();
+  EXPECT_EQ(entries_read(rewritten, *reparsed, scratch), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResidueTypes, WideStream, ::testing::Values(WideCase{1, 1, 4096}, WideCase{2, 255, 0}),
+                         [](const auto& test) { return "Type" + std::to_string(test.param.residue_type); });
 
 }  // namespace
 }  // namespace sablewren

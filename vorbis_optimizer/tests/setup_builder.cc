@@ -48,6 +48,28 @@ Fields residue_reading(std::uint8_t book) {
   };
 }
 
+Fields residue_of_single_values(std::uint16_t type, std::uint32_t end, std::uint8_t classbook,
+                                std::optional<std::uint8_t> book) {
+  return [=](BitWriter& w) {
+    w.write(0, 6);
+    w.write(type, 16);
+    w.write(0, 24);
+    w.write(end, 24);
+    w.write(0, 24);
+    w.write(0, 6);
+    w.write(classbook, 8);
+    w.write(book ? 1 : 0, 4);
+    if (book) w.write(*book, 8);
+  };
+}
+
+void long_block_mode(BitWriter& w) {
+  w.write(0, 6);
+  w.write(1, 1);
+  w.write(0, 32);
+  w.write(0, 8);
+}
+
 std::vector<std::uint8_t> SetupBuilder::build() const {
   std::vector<std::uint8_t> packet = {5, 'v', 'o', 'r', 'b', 'i', 's', static_cast<std::uint8_t>(codebooks.size() - 1)};
   BitWriter w(packet);

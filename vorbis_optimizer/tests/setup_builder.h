@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
@@ -30,6 +31,15 @@ void write_codebook(BitWriter& w, const CodebookFields& codebook);
 // One residue of type 1 over [0, 64) in partitions of 32, classbook 0, one
 // class whose pass 0 reads codebook `book`.
 Fields residue_reading(std::uint8_t book);
+
+// One residue of `type` over [0, end) in partitions of one value, one class
+// from codebook `classbook`, which reads codebook `book` in pass 0 when
+// there is one.
+Fields residue_of_single_values(std::uint16_t type, std::uint32_t end, std::uint8_t classbook,
+                                std::optional<std::uint8_t> book);
+
+// One long-block mode on mapping 0.
+void long_block_mode(BitWriter& w);
 
 struct SetupBuilder {
   std::vector<CodebookFields> codebooks = {CodebookFields{}};

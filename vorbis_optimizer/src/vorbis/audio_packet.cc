@@ -175,17 +175,17 @@ class Walk {
   }
 
   bool walk_residue(const MappingConfiguration& mapping, std::size_t submap, std::uint16_t block_size) {
-    // The vectors of the submap's channels; kSkip marks a do-not-decode one.
-    constexpr std::uint32_t kSkip = 0xFFFF'FFFFu;
+    // The vectors that are decoded: the submap's channels that are not
+    // do-not-decode, in channel order. The others read nothing.
     auto& vectors = scratch_.vectors;
     vectors.clear();
-    bool any_decoded = false;
+    std::uint32_t channels = 0;
     for (std::size_t channel = 0; channel < mapping.mux.size(); ++channel) {
       if (mapping.mux[channel] != submap) continue;
-      vectors.push_back(scratch_.do_not_decode[channel] ? kSkip : static_cast<std::uint32_t>(channel));
-      any_decoded |= scratch_.do_not_decode[channel] == 0;
+      ++channels;
+      if (scratch_.do_not_decode[channel] == 0) vectors.push_back(static_cast<std::uint32_t>(channel));
     }
-    if (!any_decoded) {
+    if (vectors.empty()) {
       trace([] { return std::string("All residue vectors are marked do not decode, skipping residue processing"); });
       return true;
     }
@@ -193,7 +193,7 @@ class Walk {
     const ResidueConfiguration& residue = checked_at(setup_.residues, mapping.submaps[submap].second);
     std::uint32_t length = block_size / 2u;
     if (residue.residue_type == ResidueType::kInterleavedVectors) {
-      length *= static_cast<std::uint32_t>(vectors.size());
+      length *= channels;
       vectors.assign(1, 0);
     }
     const std::uint32_t begin = std::min(residue.begin, length);
@@ -212,55 +212,58 @@ class Walk {
       // A partition word of no partitions would never move the walk on.
       return fail(E::InvalidCodebookDimension{residue.classbook, 0, 1});
     }
+    // Pass 0 reads a partition word per decoded vector for each group of
+    // `classwords` partitions; its digits in base `classifications`, the
+    // last first, are the classes of the group's partitions, which the
+    // later passes read again. A classbook holds at least
+    // classifications^classwords entries (the setup header parse checks
+    // it), so with two classes or more a group has at most 24 partitions;
+    // with one, every partition is of class 0 and no class is kept. The
+    // walk's time and memory follow the words and entries it reads.
     auto& classes = scratch_.classes;
-    classes.assign(vectors.size() * partitions, 0);
+    classes.clear();
+    const bool one_class = residue.classifications == 1;
     for (unsigned pass = 0; pass < 8; ++pass) {
       const bool pass_has_books = std::any_of(residue.books.begin(), residue.books.end(),
                                               [&](const auto& books) { return books[pass].has_value(); });
       if (pass > 0 && !pass_has_books) continue;
-      for (std::size_t partition = 0; partition < partitions;) {
+      std::size_t group_classes = 0;  // Where the group's classes start.
+      for (std::size_t first = 0; first < partitions; first += classwords) {
+        const std::size_t in_group = std::min(classwords, partitions - first);
         if (pass == 0) {
           for (std::size_t v = 0; v < vectors.size(); ++v) {
-            if (vectors[v] == kSkip) continue;
             std::uint32_t word = 0;
             if (!entry(residue.classbook, word)) return false;
-            split_partition_word(word, residue.classifications, classwords, partitions - partition,
-                                 &classes[v * partitions + partition]);
+            if (!one_class) keep_classes(word, residue.classifications, classwords, in_group);
           }
         }
-        for (std::size_t k = 0; k < classwords && partition < partitions; ++k, ++partition) {
-          if (!pass_has_books) continue;
+        if (!pass_has_books) continue;
+        for (std::size_t k = 0; k < in_group; ++k) {
           for (std::size_t v = 0; v < vectors.size(); ++v) {
-            if (vectors[v] == kSkip) continue;
-            const std::uint32_t class_number = classes[v * partitions + partition];
+            const std::uint32_t class_number = one_class ? 0 : classes[group_classes + v * in_group + k];
             if (class_number >= residue.books.size()) return fail(E::InvalidVectorQuantizationClassbook{class_number});
             const auto& book = residue.books[class_number][pass];
             if (book && !walk_partition(*book, residue.partition_size)) return false;
           }
         }
+        if (!one_class) group_classes += vectors.size() * in_group;
       }
     }
     return true;
   }
 
-  // The class numbers of one partition word: the remainders of repeated
-  // division fill the word's partitions from the last to the first; only
-  // the first `room` partitions exist.
-  static void split_partition_word(std::uint32_t word, std::uint32_t classifications, std::size_t classwords,
-                                   std::size_t room, std::uint32_t* classes) {
-    std::size_t k = classwords;
-    // Beyond about 32 divisions by 2 or more every quotient is 0; by 1 every
-    // remainder is: either way the partitions past the end take no time.
-    if (k > room) {
-      const std::size_t skipped = std::min<std::size_t>(k - room, 33);
-      if (classifications > 1) {
-        for (std::size_t i = 0; i < skipped; ++i) word /= classifications;
-      }
-      k = room;
+  // Appends the classes of the first `in_group` partitions of a group of
+  // `classwords` that one partition word gives: the remainders of repeated
+  // division fill the partitions from the last to the first.
+  void keep_classes(std::uint32_t word, std::uint32_t classifications, std::size_t classwords, std::size_t in_group) {
+    // After 32 divisions by 2 or more every quotient is 0.
+    for (std::size_t skipped = std::min<std::size_t>(classwords - in_group, 32); skipped > 0; --skipped) {
+      word /= classifications;
     }
-    while (k > 0) {
-      --k;
-      classes[k] = word % classifications;
+    auto& classes = scratch_.classes;
+    classes.resize(classes.size() + in_group);
+    for (std::size_t k = in_group; k > 0; --k) {
+      classes[classes.size() - in_group + k - 1] = word % classifications;
       word /= classifications;
     }
   }

@@ -30,9 +30,13 @@
 namespace sablewren {
 
 // Working storage of the walks, reused from packet to packet of a stream.
+// Each walk writes what it reads before reading it, and its size follows
+// the bits that the walk reads.
 struct AudioPacketScratch {
   std::vector<std::uint8_t> do_not_decode;
+  // The decoded vectors of a residue.
   std::vector<std::uint32_t> vectors;
+  // The partition classes of each group of partitions, vector by vector.
   std::vector<std::uint32_t> classes;
   // Set by rewrite_audio_packet when the packet it kept ended early and
   // its padding can hold a whole field; cleared otherwise.
