@@ -14,7 +14,9 @@ namespace {
 
 // Image limits of the context: libspng refuses 0x7FFFFFFF itself.
 constexpr std::uint32_t kSpngImageLimit = 0x7FFFFFFE;
-constexpr int kDecodeFlags = SPNG_DECODE_TRNS | SPNG_DECODE_GAMMA;
+// As the game reads textures: the stored samples with tRNS applied; gAMA
+// is ignored.
+constexpr int kDecodeFlags = SPNG_DECODE_TRNS;
 
 int checked(int code) {
   if (code >= -2 && code <= 80) return code;

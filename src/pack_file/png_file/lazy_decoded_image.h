@@ -54,8 +54,9 @@ class LazyDecodedImage {
     return std::uint64_t{width_} * height_ * 4;
   }
 
-  // The RGBA pixels, decoded first (tRNS and gAMA applied) when pending;
-  // null once quantized. The error is a libspng code.
+  // The RGBA pixels, decoded first when pending: the stored samples with
+  // tRNS applied and gAMA ignored, as the game shows them; null once
+  // quantized. The error is a libspng code.
   std::expected<std::vector<std::uint8_t>*, int> decode();
 
   // Replaces the image by `rgba` pixels of the given size.

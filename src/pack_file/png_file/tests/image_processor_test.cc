@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -77,14 +78,36 @@ TEST(PngImageProcessor, OptimizesLosslesslyWhenNotQuantized) {
   EXPECT_EQ(read.width, 16u);
 }
 
-TEST(PngImageProcessor, DecodesWithGammaAndTransparencyApplied) {
-  // An 8-bit RGB image whose tRNS colour makes one pixel transparent.
-  const Bytes rgb = {10, 20, 30, 40, 50, 60};
-  const Bytes input =
-      testing::png_of_rows(2, 1, 8, 2, rgb, 6, {testing::png_chunk("tRNS", Bytes{0, 10, 0, 20, 0, 30})});
-  const ProcessedPng result = processed(input, AssetType::kGenericTexture, {.skip_alpha_optimizations = true});
-  const ReadPng read = read_png(result.data);
-  EXPECT_EQ(read.rgba, (Bytes{10, 20, 30, 0, 40, 50, 60, 255}));
+TEST(PngImageProcessor, KeepsThePixelsTheGameShows) {
+  // The game shows the stored samples with tRNS applied and gAMA ignored.
+  const Bytes rgb = {116, 20, 30, 40, 50, 60, 0, 128, 255, 200, 201, 202};
+  const auto gama = [](std::uint32_t gamma) {
+    return testing::png_chunk("gAMA",
+                              Bytes{static_cast<std::uint8_t>(gamma >> 24), static_cast<std::uint8_t>(gamma >> 16),
+                                    static_cast<std::uint8_t>(gamma >> 8), static_cast<std::uint8_t>(gamma)});
+  };
+  const Bytes trns = testing::png_chunk("tRNS", Bytes{0, 40, 0, 50, 0, 60});
+  // Without alpha optimizations even the transparent pixel keeps its colour.
+  const PngFileOptions exact = {.skip_alpha_optimizations = true};
+  struct Case {
+    std::string name;
+    std::vector<Bytes> ancillary;
+    PngFileOptions options;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"tRNS colour", {trns}, exact, "Optimized"},
+      {"gAMA 1.0", {gama(100000)}, {}, kLossless},
+      {"gAMA 0.55 and tRNS", {gama(55000), trns}, exact, "Optimized"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes input = testing::png_of_rows(2, 2, 8, 2, rgb, 6, c.ancillary);
+    const ProcessedPng result = processed(input, AssetType::kGenericTexture, c.options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(testing::game_pixels(result.data), testing::game_pixels(input));
+    EXPECT_EQ(std::ranges::count(read_png(result.data).chunk_types, "gAMA"), 0);
+  }
 }
 
 TEST(PngImageProcessor, DownsizesSingleColorTextures) {
