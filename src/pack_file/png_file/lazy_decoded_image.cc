@@ -74,8 +74,15 @@ std::expected<LazyDecodedImage, int> LazyDecodedImage::open(std::span<const std:
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   // Chunks are decoded whatever their checksums, so that mutations reach
   // the decoder.
-  if (int code = checked(spng_set_crc_action(context, SPNG_CRC_USE, SPNG_CRC_USE))) return std::unexpected(code);
+  constexpr int kCriticalCrcAction = SPNG_CRC_USE;
+#else
+  constexpr int kCriticalCrcAction = SPNG_CRC_ERROR;
 #endif
+  // The game checks no CRC: a tRNS chunk with a broken one still makes its
+  // pixels transparent there, so it is used here too instead of dropped.
+  if (int code = checked(spng_set_crc_action(context, kCriticalCrcAction, SPNG_CRC_USE))) {
+    return std::unexpected(code);
+  }
   if (int code = checked(spng_set_image_limits(context, kSpngImageLimit, kSpngImageLimit))) {
     return std::unexpected(code);
   }

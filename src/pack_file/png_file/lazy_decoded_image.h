@@ -35,8 +35,9 @@ class LazyDecodedImage {
   };
 
   // Sets up libspng over `stripped`, which must stay alive and unchanged
-  // until the image is decoded or dropped, and reads its IHDR. The error
-  // is a libspng code.
+  // until the image is decoded or dropped, and reads its IHDR. Ancillary
+  // chunks (tRNS) are used whatever their CRCs, as the game uses them. The
+  // error is a libspng code.
   static std::expected<LazyDecodedImage, int> open(std::span<const std::uint8_t> stripped);
 
   LazyDecodedImage(LazyDecodedImage&&) noexcept;

@@ -87,27 +87,36 @@ TEST(PngImageProcessor, KeepsThePixelsTheGameShows) {
                                     static_cast<std::uint8_t>(gamma >> 8), static_cast<std::uint8_t>(gamma)});
   };
   const Bytes trns = testing::png_chunk("tRNS", Bytes{0, 40, 0, 50, 0, 60});
-  // Without alpha optimizations even the transparent pixel keeps its colour.
+  const auto rgb_png = [&](const std::vector<Bytes>& ancillary) {
+    return testing::png_of_rows(2, 2, 8, 2, rgb, 6, ancillary);
+  };
+  // The game checks no CRC: a palette's tRNS with a broken one still counts.
+  Bytes broken_trns = testing::png_chunk("tRNS", Bytes{0, 128});
+  broken_trns.back() ^= 1;
+  const Bytes palette = testing::png_chunk("PLTE", Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255});
+  const Bytes indices = {0, 1, 2, 1};
+  // Without alpha optimizations even the transparent pixels keep their colour.
   const PngFileOptions exact = {.skip_alpha_optimizations = true};
   struct Case {
     std::string name;
-    std::vector<Bytes> ancillary;
+    Bytes input;
     PngFileOptions options;
     std::string status;
   };
   const Case cases[] = {
-      {"tRNS colour", {trns}, exact, "Optimized"},
-      {"gAMA 1.0", {gama(100000)}, {}, kLossless},
-      {"gAMA 0.55 and tRNS", {gama(55000), trns}, exact, "Optimized"},
+      {"tRNS colour", rgb_png({trns}), exact, "Optimized"},
+      {"gAMA 1.0", rgb_png({gama(100000)}), {}, kLossless},
+      {"gAMA 0.55 and tRNS", rgb_png({gama(55000), trns}), exact, "Optimized"},
+      {"tRNS with a bad CRC", testing::png_of_rows(2, 2, 8, 3, indices, 2, {palette, broken_trns}), exact, "Optimized"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes input = testing::png_of_rows(2, 2, 8, 2, rgb, 6, c.ancillary);
-    const ProcessedPng result = processed(input, AssetType::kGenericTexture, c.options);
+    const ProcessedPng result = processed(c.input, AssetType::kGenericTexture, c.options);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(testing::game_pixels(result.data), testing::game_pixels(input));
+    EXPECT_EQ(testing::game_pixels(result.data), testing::game_pixels(c.input));
     EXPECT_EQ(std::ranges::count(read_png(result.data).chunk_types, "gAMA"), 0);
   }
+  EXPECT_EQ(testing::game_pixels(cases[3].input)[3], 0);
 }
 
 TEST(PngImageProcessor, DownsizesSingleColorTextures) {
