@@ -1,5 +1,10 @@
 #include "src/vfs/os_fs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+
 #include "src/util/file_io.h"
 #include "src/util/file_reader.h"
 
@@ -26,6 +31,18 @@ std::expected<OpenedFile, IoError> OsFilesystem::open(const std::filesystem::pat
 std::expected<OpenedFile, IoError> OsFilesystem::open_with_metadata(const PackFileEntry& entry) const {
   if (!entry.directory) return open(entry.file_path);
   return opened(open_regular_file_at(entry.directory->fd(), entry.name.c_str()));
+}
+
+bool OsFilesystem::exists_beside(const PackFileEntry& entry, std::string_view suffix) const {
+  if (!entry.directory) {
+    std::error_code error;
+    std::filesystem::path path = entry.file_path;
+    path += suffix;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  }
+  const std::string name = entry.name + std::string(suffix);
+  struct stat metadata {};
+  return ::fstatat(entry.directory->fd(), name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace marrowkit

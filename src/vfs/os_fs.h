@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "src/util/byte_reader.h"
@@ -47,6 +48,10 @@ class OsFilesystem {
   std::expected<OpenedFile, IoError> open(const std::filesystem::path& path) const;
   // The same for a walked file, relative to the directory it was found in.
   std::expected<OpenedFile, IoError> open_with_metadata(const PackFileEntry& entry) const;
+  // Whether the directory of a walked file holds anything named the file's
+  // name followed by `suffix` (a link counts, wherever it points); false
+  // when that cannot be told.
+  bool exists_beside(const PackFileEntry& entry, std::string_view suffix) const;
 };
 
 }  // namespace marrowkit

@@ -10,7 +10,9 @@
 // - format changes (downsizing, quantization, bit-depth, colour-type and
 //   16-bit reductions) unless it is a banner layer under the banner
 //   format quirk; grayscale results also not under the grayscale gamma
-//   quirk.
+//   quirk;
+// - downsizing also not when keep_pixel_size is set, since the game reads
+//   the texture's size.
 //
 // The optimized PNG is kept when it is no longer than the stripped input,
 // or when the colours were quantized to an explicitly chosen bit depth;

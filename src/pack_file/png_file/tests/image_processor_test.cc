@@ -145,6 +145,10 @@ TEST(PngImageProcessor, DownsizesSingleColorTextures) {
   const ProcessedPng kept = processed(input, AssetType::kGenericTexture, {.downsize_if_single_color = false});
   EXPECT_EQ(kept.status, "Optimized with 100% quality color quantization");
   EXPECT_EQ(read_png(kept.data).rgba, testing::single_color_rgba(32, 32));
+  // Nor when the game reads the texture's size.
+  const ProcessedPng sized = processed(input, AssetType::kGenericTexture, {.keep_pixel_size = true});
+  EXPECT_EQ(sized.status, "Optimized with 100% quality color quantization");
+  EXPECT_EQ(read_png(sized.data).rgba, testing::single_color_rgba(32, 32));
 }
 
 TEST(PngImageProcessor, QuantizesAbovePaletteSizedTextures) {
