@@ -11,7 +11,9 @@
 
 #include "cli/tests/program_runner.h"
 #include "cli/tests/test_support.h"
+#include "src/pack_file/png_file/decoded_pixel_budget.h"
 #include "src/pack_file/png_file/tests/png_fixtures.h"
+#include "src/util/system_info.h"
 #include "testing/command.h"
 
 namespace marrowkit::cli {
@@ -104,6 +106,27 @@ TEST(TextureProgram, SingleColorTexturesWhoseSizeTheGameReadsKeepIt) {
     const auto expected = c.stored_side == 0 ? std::pair(c.width, c.height) : std::pair(c.stored_side, c.stored_side);
     EXPECT_EQ(sizes.at(c.path), expected);
   }
+}
+
+TEST(TextureProgram, AHugeHeaderOverTinyImageDataFailsWithoutTheMemoryItDeclares) {
+  Workspace w;
+  // 69 bytes declaring 65535 x 65535 pixels: 17179344900 bytes decoded.
+  const marrowkit::testing::Bytes huge = marrowkit::testing::png_of_chunks(
+      {marrowkit::testing::png_chunk("IHDR", marrowkit::testing::ihdr_data(65535, 65535)),
+       marrowkit::testing::png_chunk("IDAT", marrowkit::testing::idat_data(marrowkit::testing::Bytes{0})),
+       marrowkit::testing::png_chunk("IEND")});
+  ASSERT_EQ(huge.size(), 69u);
+  w.write("assets/minecraft/textures/block/huge.png", huge);
+  w.write_options("\n['assets/minecraft/textures/block/huge.png']\nmaximum_width_and_height = 65535\n");
+
+  const Outcome outcome = w.run();
+  EXPECT_NE(outcome.exit_code, 0);
+  // Beyond what any budget gives here, it fails before decoding; a machine
+  // whose budget holds it fails at the end of the image data instead.
+  const bool beyond_budget = decoded_pixel_budget_bytes(query_system_facts) < 17179344900u;
+  const std::string error = beyond_budget ? "The decoded texture would take 17179344900 bytes (65535 x 65535 pixels)"
+                                          : "PNG decode error: IDAT stream too short";
+  EXPECT_NE((outcome.out + outcome.err).find(error), std::string::npos) << outcome.out << outcome.err;
 }
 
 }  // namespace

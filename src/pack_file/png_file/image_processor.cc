@@ -114,6 +114,10 @@ std::expected<ProcessedPng, ImageProcessingError> process_png_image(std::vector<
 
   WeightedSemaphore& budget =
       limits.decoded_pixel_budget != nullptr ? *limits.decoded_pixel_budget : decoded_pixel_budget();
+  if (image.rgba_size() > budget.capacity()) {
+    return std::unexpected(ImageProcessingError::TooLargeToDecode{
+        .width = image.width(), .height = image.height(), .bytes = image.rgba_size(), .budget = budget.capacity()});
+  }
   std::optional<WeightedSemaphore::Permit> pixels_permit = budget.acquire(image.rgba_size());
 
   bool downsized = false;

@@ -19,7 +19,8 @@
 // otherwise, and also when Ferncrest's time limit passed before it had any
 // result, the stripped input is stored, "Barely optimized...". The
 // texture's decoded pixels count against the decoded-pixel budget from
-// before decoding until the optimization ends.
+// before decoding until the optimization ends; a texture whose pixels
+// exceed the whole budget fails (TooLargeToDecode) before any is decoded.
 #ifndef MARROWKIT_SRC_PACK_FILE_PNG_FILE_IMAGE_PROCESSOR_H_
 #define MARROWKIT_SRC_PACK_FILE_PNG_FILE_IMAGE_PROCESSOR_H_
 

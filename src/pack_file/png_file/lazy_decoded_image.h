@@ -57,7 +57,9 @@ class LazyDecodedImage {
 
   // The RGBA pixels, decoded first when pending: the stored samples with
   // tRNS applied and gAMA ignored, as the game shows them; null once
-  // quantized. The error is a libspng code.
+  // quantized. The error is a libspng code; out of memory (SPNG_EMEM)
+  // when the pixels' buffer cannot be had. Memory is committed only for
+  // the rows the image data reaches.
   std::expected<std::vector<std::uint8_t>*, int> decode();
 
   // Replaces the image by `rgba` pixels of the given size.
@@ -74,6 +76,8 @@ class LazyDecodedImage {
   using State = std::variant<std::unique_ptr<Pending>, Decoded, Quantized>;
 
   LazyDecodedImage(std::uint16_t width, std::uint16_t height, State state);
+  // The pixels of a pending image, row by row.
+  std::expected<std::vector<std::uint8_t>, int> decode_rows(Pending& pending) const;
 
   std::uint16_t width_;
   std::uint16_t height_;
