@@ -30,6 +30,8 @@ set_target_properties(zopfli::zopfli PROPERTIES
 
 if(MARROWKIT_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # stb_image: the tests read textures back as the game reads them.
+  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 endif()
 if(MARROWKIT_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

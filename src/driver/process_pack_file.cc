@@ -1,10 +1,13 @@
 #include "src/driver/process_pack_file.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "src/driver/pack_file_dispatch.h"
 #include "src/pack_file/entry_name.h"
+#include "src/pack_file/png_file/texture_pixel_size.h"
 
 namespace marrowkit {
 namespace {
@@ -78,6 +81,12 @@ CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& op
                                    std::optional<StatusSender>& status_sender) {
   const std::optional<AssetType> type = accepting_asset_type(asset_types, candidate);
   if (!type) return CandidateOutcome::kNotAccepted;
+  if (auto* png = std::get_if<PngFileOptions>(&candidate); png != nullptr && png->downsize_if_single_color) {
+    png->keep_pixel_size = pixel_size_read_at_path(entry.relative_path.text()) ||
+                           std::ranges::any_of(kTextureMetadataSuffixes, [&](std::string_view suffix) {
+                             return filesystem.exists_beside(entry, suffix);
+                           });
+  }
 
   auto opened = filesystem.open_with_metadata(entry);
   if (!opened) {

@@ -3,7 +3,9 @@
 // kind built, and its entry either copied from the previous run's ZIP (the
 // file has not changed since) or made from the kind's stream; then the
 // file's one PackFileProcessed notification is sent, and a failure sets
-// the shared error flag. Otherwise nothing is opened or sent.
+// the shared error flag. Otherwise nothing is opened or sent. A texture
+// record gets keep_pixel_size set from the file's path and from whether a
+// metadata file lies beside it (texture_pixel_size.h).
 //
 // Statuses: "Error opening pack file", "Copied from previous run", the
 // first stream item's status, "Error" when that item is an error, and

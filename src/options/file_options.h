@@ -74,6 +74,10 @@ struct PngFileOptions {
   bool grayscale_images_gamma_miscorrection_quirk = false;                // not a key
   bool restrictive_banner_layer_texture_format_check_quirk = false;       // not a key
   bool bad_entity_eye_layer_texture_transparency_blending_quirk = false;  // not a key
+  // Not a key: set for each file that the game reads the pixel size of
+  // (colormaps, font sheets, textures with metadata beside them); such a
+  // texture is never downsized.
+  bool keep_pixel_size = false;
 
   friend bool operator==(const PngFileOptions&, const PngFileOptions&) = default;
 };

@@ -1,6 +1,9 @@
 #include "src/vfs/os_fs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "src/util/file_io.h"
 #include "src/util/file_reader.h"
@@ -52,6 +55,18 @@ std::expected<OpenedFile, IoError> OsFilesystem::open_with_metadata(const PackFi
   if (!entry.directory) return open(entry.file_path);
   // The walk has followed any link already: one found now was put there since.
   return opened(open_regular_file_at(entry.directory->fd(), entry.name.c_str(), FinalLink::kRefuse));
+}
+
+bool OsFilesystem::exists_beside(const PackFileEntry& entry, std::string_view suffix) const {
+  if (!entry.directory) {
+    std::error_code error;
+    std::filesystem::path path = entry.file_path;
+    path += suffix;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  }
+  const std::string name = entry.name + std::string(suffix);
+  struct stat metadata {};
+  return ::fstatat(entry.directory->fd(), name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace marrowkit

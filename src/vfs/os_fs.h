@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "src/util/byte_reader.h"
@@ -56,6 +57,10 @@ class OsFilesystem {
                                                   const std::string& name) const;
   // The same for a walked file, relative to the directory it was found in.
   std::expected<OpenedFile, IoError> open_with_metadata(const PackFileEntry& entry) const;
+  // Whether the directory of a walked file holds anything named the file's
+  // name followed by `suffix` (a link counts, wherever it points); false
+  // when that cannot be told.
+  bool exists_beside(const PackFileEntry& entry, std::string_view suffix) const;
 };
 
 }  // namespace marrowkit

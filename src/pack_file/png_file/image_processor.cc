@@ -114,10 +114,14 @@ std::expected<ProcessedPng, ImageProcessingError> process_png_image(std::vector<
 
   WeightedSemaphore& budget =
       limits.decoded_pixel_budget != nullptr ? *limits.decoded_pixel_budget : decoded_pixel_budget();
+  if (image.rgba_size() > budget.capacity()) {
+    return std::unexpected(ImageProcessingError::TooLargeToDecode{
+        .width = image.width(), .height = image.height(), .bytes = image.rgba_size(), .budget = budget.capacity()});
+  }
   std::optional<WeightedSemaphore::Permit> pixels_permit = budget.acquire(image.rgba_size());
 
   bool downsized = false;
-  if (options.downsize_if_single_color && allowed.format_change) {
+  if (options.downsize_if_single_color && allowed.format_change && !options.keep_pixel_size) {
     auto result = downsize_single_color(image, asset_type);
     if (!result) return std::unexpected(std::move(result.error()));
     downsized = *result;

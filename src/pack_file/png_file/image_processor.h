@@ -10,14 +10,17 @@
 // - format changes (downsizing, quantization, bit-depth, colour-type and
 //   16-bit reductions) unless it is a banner layer under the banner
 //   format quirk; grayscale results also not under the grayscale gamma
-//   quirk.
+//   quirk;
+// - downsizing also not when keep_pixel_size is set, since the game reads
+//   the texture's size.
 //
 // The optimized PNG is kept when it is no longer than the stripped input,
 // or when the colours were quantized to an explicitly chosen bit depth;
 // otherwise, and also when Ferncrest's time limit passed before it had any
 // result, the stripped input is stored, "Barely optimized...". The
 // texture's decoded pixels count against the decoded-pixel budget from
-// before decoding until the optimization ends.
+// before decoding until the optimization ends; a texture whose pixels
+// exceed the whole budget fails (TooLargeToDecode) before any is decoded.
 #ifndef MARROWKIT_SRC_PACK_FILE_PNG_FILE_IMAGE_PROCESSOR_H_
 #define MARROWKIT_SRC_PACK_FILE_PNG_FILE_IMAGE_PROCESSOR_H_
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "src/util/internal_error.h"
@@ -14,7 +15,9 @@ namespace {
 
 // Image limits of the context: libspng refuses 0x7FFFFFFF itself.
 constexpr std::uint32_t kSpngImageLimit = 0x7FFFFFFE;
-constexpr int kDecodeFlags = SPNG_DECODE_TRNS | SPNG_DECODE_GAMMA;
+// As the game reads textures: the stored samples with tRNS applied; gAMA
+// is ignored.
+constexpr int kDecodeFlags = SPNG_DECODE_TRNS;
 
 int checked(int code) {
   if (code >= -2 && code <= 80) return code;
@@ -72,8 +75,15 @@ std::expected<LazyDecodedImage, int> LazyDecodedImage::open(std::span<const std:
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   // Chunks are decoded whatever their checksums, so that mutations reach
   // the decoder.
-  if (int code = checked(spng_set_crc_action(context, SPNG_CRC_USE, SPNG_CRC_USE))) return std::unexpected(code);
+  constexpr int kCriticalCrcAction = SPNG_CRC_USE;
+#else
+  constexpr int kCriticalCrcAction = SPNG_CRC_ERROR;
 #endif
+  // The game checks no CRC: a tRNS chunk with a broken one still makes its
+  // pixels transparent there, so it is used here too instead of dropped.
+  if (int code = checked(spng_set_crc_action(context, kCriticalCrcAction, SPNG_CRC_USE))) {
+    return std::unexpected(code);
+  }
   if (int code = checked(spng_set_image_limits(context, kSpngImageLimit, kSpngImageLimit))) {
     return std::unexpected(code);
   }
@@ -88,13 +98,43 @@ std::expected<LazyDecodedImage, int> LazyDecodedImage::open(std::span<const std:
   return LazyDecodedImage(narrow_side(ihdr.width), narrow_side(ihdr.height), std::move(pending));
 }
 
+std::expected<std::vector<std::uint8_t>, int> LazyDecodedImage::decode_rows(Pending& pending) const {
+  spng_ctx* context = pending.context.get();
+  if (int code =
+          checked(spng_decode_image(context, nullptr, 0, SPNG_FMT_RGBA8, kDecodeFlags | SPNG_DECODE_PROGRESSIVE))) {
+    return std::unexpected(code);
+  }
+  // Reserved, not filled: the pages of rows never reached (an image data
+  // stream that ends early, however large its header) are never touched,
+  // so the system never commits them.
+  std::vector<std::uint8_t> rgba;
+  try {
+    rgba.reserve(pending.decoded_size);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(SPNG_EMEM);
+  }
+  const std::size_t row_bytes = std::size_t{width_} * 4;
+  int code = 0;
+  do {
+    spng_row_info row{};
+    if ((code = checked(spng_get_row_info(context, &row))) != 0) break;
+    // Rows arrive in order; an interlaced image's passes come back to
+    // rows already reached.
+    const std::size_t row_end = (std::size_t{row.row_num} + 1) * row_bytes;
+    if (row_end > pending.decoded_size) internal_error("libspng decoded a row past the image");
+    if (rgba.size() < row_end) rgba.resize(row_end);
+    code = checked(spng_decode_row(context, rgba.data() + row_end - row_bytes, row_bytes));
+  } while (code == 0);
+  if (code != SPNG_EOI) return std::unexpected(code);
+  if (rgba.size() != pending.decoded_size) internal_error("libspng ended an image before its last row");
+  return rgba;
+}
+
 std::expected<std::vector<std::uint8_t>*, int> LazyDecodedImage::decode() {
   if (auto* pending = std::get_if<std::unique_ptr<Pending>>(&state_)) {
-    std::vector<std::uint8_t> rgba((*pending)->decoded_size);
-    const int code =
-        checked(spng_decode_image((*pending)->context.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, kDecodeFlags));
-    if (code != 0) return std::unexpected(code);
-    state_ = Decoded{std::move(rgba)};
+    auto rgba = decode_rows(**pending);
+    if (!rgba) return std::unexpected(rgba.error());
+    state_ = Decoded{std::move(*rgba)};
   }
   if (auto* decoded = std::get_if<Decoded>(&state_)) return &decoded->rgba;
   return nullptr;

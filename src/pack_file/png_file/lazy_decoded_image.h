@@ -35,8 +35,9 @@ class LazyDecodedImage {
   };
 
   // Sets up libspng over `stripped`, which must stay alive and unchanged
-  // until the image is decoded or dropped, and reads its IHDR. The error
-  // is a libspng code.
+  // until the image is decoded or dropped, and reads its IHDR. Ancillary
+  // chunks (tRNS) are used whatever their CRCs, as the game uses them. The
+  // error is a libspng code.
   static std::expected<LazyDecodedImage, int> open(std::span<const std::uint8_t> stripped);
 
   LazyDecodedImage(LazyDecodedImage&&) noexcept;
@@ -54,8 +55,11 @@ class LazyDecodedImage {
     return std::uint64_t{width_} * height_ * 4;
   }
 
-  // The RGBA pixels, decoded first (tRNS and gAMA applied) when pending;
-  // null once quantized. The error is a libspng code.
+  // The RGBA pixels, decoded first when pending: the stored samples with
+  // tRNS applied and gAMA ignored, as the game shows them; null once
+  // quantized. The error is a libspng code; out of memory (SPNG_EMEM)
+  // when the pixels' buffer cannot be had. Memory is committed only for
+  // the rows the image data reaches.
   std::expected<std::vector<std::uint8_t>*, int> decode();
 
   // Replaces the image by `rgba` pixels of the given size.
@@ -72,6 +76,8 @@ class LazyDecodedImage {
   using State = std::variant<std::unique_ptr<Pending>, Decoded, Quantized>;
 
   LazyDecodedImage(std::uint16_t width, std::uint16_t height, State state);
+  // The pixels of a pending image, row by row.
+  std::expected<std::vector<std::uint8_t>, int> decode_rows(Pending& pending) const;
 
   std::uint16_t width_;
   std::uint16_t height_;

@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include "src/util/help_link.h"
 #include "src/util/overloaded.h"
 
 namespace marrowkit {
@@ -36,6 +37,11 @@ std::string ImageProcessingError::text() const {
           [](const PngDecoding& e) { return "PNG decode error: " + std::string(spng_strerror(e.code)); },
           [](const FerncrestError& e) { return "FERNCREST optimization error: " + e.error.text(); },
           [](const LiqError& e) { return "libimagequant optimization error: " + liq_error_name(e.code); },
+          [](const TooLargeToDecode& e) {
+            return "The decoded texture would take " + std::to_string(e.bytes) + " bytes (" + std::to_string(e.width) +
+                   " x " + std::to_string(e.height) + " pixels), more than the " + std::to_string(e.budget) +
+                   " bytes of the decoded-pixel budget. More information: " + help_link("Too-big-PNG-help");
+          },
       },
       value_);
 }

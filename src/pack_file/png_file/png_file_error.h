@@ -1,11 +1,12 @@
 // The errors of the PNG kind. ImageProcessingError is why a texture could
 // not be processed: it was refused by the first check, libspng could not
-// decode it, libimagequant could not quantize it, or Ferncrest gave no
-// PNG. PngFileError adds the read error of the file. Their texts are the
-// sentences a user sees.
+// decode it, its pixels would never fit in the decoded-pixel budget,
+// libimagequant could not quantize it, or Ferncrest gave no PNG. PngFileError adds the read error of the file. Their
+// texts are the sentences a user sees.
 #ifndef MARROWKIT_SRC_PACK_FILE_PNG_FILE_PNG_FILE_ERROR_H_
 #define MARROWKIT_SRC_PACK_FILE_PNG_FILE_PNG_FILE_ERROR_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,7 +43,15 @@ class ImageProcessingError {
   struct LiqError {
     int code;
   };
-  using Value = std::variant<StripValidateError, PngDecoding, FerncrestError, LiqError>;
+  // The decoded pixels (`bytes` of 8-bit RGBA) exceed the whole
+  // decoded-pixel budget (`budget` bytes), so they could never be had.
+  struct TooLargeToDecode {
+    std::uint16_t width;
+    std::uint16_t height;
+    std::uint64_t bytes;
+    std::uint64_t budget;
+  };
+  using Value = std::variant<StripValidateError, PngDecoding, FerncrestError, LiqError, TooLargeToDecode>;
 
   template <typename Alternative>
   requires std::is_constructible_v<Value, Alternative> ImageProcessingError(Alternative alternative)
@@ -52,7 +61,8 @@ class ImageProcessingError {
     return value_;
   }
   // "Invalid PNG: ...", "PNG decode error: ...", "FERNCREST optimization
-  // error: ..." or "libimagequant optimization error: ...".
+  // error: ...", "libimagequant optimization error: ..." or "The decoded
+  // texture would take ... bytes ...".
   std::string text() const;
 
  private:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,33 @@ TEST(OsFilesystemOpen, AWalkedFileIsNotOpenedThroughALinkMadeSince) {
       EXPECT_EQ(read, "b") << entry.relative_path.text();
     }
   }
+}
+
+TEST(OsFilesystemExistsBeside, LooksForTheNameWithTheSuffixInTheFilesDirectory) {
+  TempDir dir;
+  dir.write("pack/a/flow.png");
+  dir.write("pack/a/flow.png.mcmeta");
+  dir.write("pack/a/still.png");
+  FileIterator walk = OsFilesystem().file_iterator(dir.path() / "pack", false);
+  std::map<std::string, PackFileEntry> entries;
+  while (auto item = walk.next()) {
+    ASSERT_TRUE(item->has_value());
+    entries.emplace((*item)->relative_path.text(), **item);
+  }
+  ASSERT_TRUE(entries.contains("a/flow.png") && entries.contains("a/still.png"));
+  const PackFileEntry& flow = entries.at("a/flow.png");
+  const PackFileEntry& still = entries.at("a/still.png");
+  ::symlink("nowhere", (dir.path() / "pack/a/still.png.mcmetac").c_str());
+  const OsFilesystem filesystem;
+  EXPECT_TRUE(filesystem.exists_beside(flow, ".mcmeta"));
+  EXPECT_FALSE(filesystem.exists_beside(flow, ".mcmetac"));
+  EXPECT_FALSE(filesystem.exists_beside(still, ".mcmeta"));
+  EXPECT_TRUE(filesystem.exists_beside(still, ".mcmetac"));  // a dangling link counts
+  // An entry made without a walk is looked up by its path.
+  const PackFileEntry by_path{
+      .relative_path = flow.relative_path, .file_path = flow.file_path, .directory = nullptr, .name = flow.name};
+  EXPECT_TRUE(filesystem.exists_beside(by_path, ".mcmeta"));
+  EXPECT_FALSE(filesystem.exists_beside(by_path, ".mcmetac"));
 }
 
 }  // namespace

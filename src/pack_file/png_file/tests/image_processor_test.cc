@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <spng.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -10,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "png_optimizer/raw_image_input.h"
 #include "src/pack_file/png_file/color_quantization.h"
 #include "src/pack_file/png_file/decoded_pixel_budget.h"
 #include "src/pack_file/png_file/lazy_decoded_image.h"
 #include "src/pack_file/png_file/tests/png_fixtures.h"
+#include "src/util/help_link.h"
 
 namespace marrowkit {
 namespace {
@@ -77,14 +81,54 @@ TEST(PngImageProcessor, OptimizesLosslesslyWhenNotQuantized) {
   EXPECT_EQ(read.width, 16u);
 }
 
-TEST(PngImageProcessor, DecodesWithGammaAndTransparencyApplied) {
-  // An 8-bit RGB image whose tRNS colour makes one pixel transparent.
-  const Bytes rgb = {10, 20, 30, 40, 50, 60};
-  const Bytes input =
-      testing::png_of_rows(2, 1, 8, 2, rgb, 6, {testing::png_chunk("tRNS", Bytes{0, 10, 0, 20, 0, 30})});
-  const ProcessedPng result = processed(input, AssetType::kGenericTexture, {.skip_alpha_optimizations = true});
-  const ReadPng read = read_png(result.data);
-  EXPECT_EQ(read.rgba, (Bytes{10, 20, 30, 0, 40, 50, 60, 255}));
+TEST(PngImageProcessor, KeepsThePixelsTheGameShows) {
+  // The game shows the stored samples with tRNS applied and gAMA ignored.
+  const Bytes rgb = {116, 20, 30, 40, 50, 60, 0, 128, 255, 200, 201, 202};
+  const auto gama = [](std::uint32_t gamma) {
+    return testing::png_chunk("gAMA",
+                              Bytes{static_cast<std::uint8_t>(gamma >> 24), static_cast<std::uint8_t>(gamma >> 16),
+                                    static_cast<std::uint8_t>(gamma >> 8), static_cast<std::uint8_t>(gamma)});
+  };
+  const Bytes trns = testing::png_chunk("tRNS", Bytes{0, 40, 0, 50, 0, 60});
+  const auto rgb_png = [&](const std::vector<Bytes>& ancillary) {
+    return testing::png_of_rows(2, 2, 8, 2, rgb, 6, ancillary);
+  };
+  // The game checks no CRC: a palette's tRNS with a broken one still counts.
+  Bytes broken_trns = testing::png_chunk("tRNS", Bytes{0, 128});
+  broken_trns.back() ^= 1;
+  const Bytes palette = testing::png_chunk("PLTE", Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255});
+  const Bytes indices = {0, 1, 2, 1};
+  // An Adam7 image decodes pass by pass.
+  auto interlaced_input = ferncrest::RawImageInput::create(9, 7, ferncrest::Rgba{}, testing::many_colors_rgba(9, 7));
+  ASSERT_TRUE(interlaced_input.has_value());
+  ferncrest::OptimizationOptions interlacing;
+  interlacing.target_interlacing = ferncrest::InterlaceMode::kAdam7;
+  const auto interlaced = interlaced_input->optimize_to_png(interlacing);
+  ASSERT_TRUE(interlaced.has_value());
+  ASSERT_EQ((*interlaced)[28], 1);  // the IHDR's interlace method
+  // Without alpha optimizations even the transparent pixels keep their colour.
+  const PngFileOptions exact = {.skip_alpha_optimizations = true};
+  struct Case {
+    std::string name;
+    Bytes input;
+    PngFileOptions options;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"tRNS colour", rgb_png({trns}), exact, "Optimized"},
+      {"gAMA 1.0", rgb_png({gama(100000)}), {}, kLossless},
+      {"gAMA 0.55 and tRNS", rgb_png({gama(55000), trns}), exact, "Optimized"},
+      {"tRNS with a bad CRC", testing::png_of_rows(2, 2, 8, 3, indices, 2, {palette, broken_trns}), exact, "Optimized"},
+      {"Adam7", *interlaced, {}, kLossless},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessedPng result = processed(c.input, AssetType::kGenericTexture, c.options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(testing::game_pixels(result.data), testing::game_pixels(c.input));
+    EXPECT_EQ(std::ranges::count(read_png(result.data).chunk_types, "gAMA"), 0);
+  }
+  EXPECT_EQ(testing::game_pixels(cases[3].input)[3], 0);
 }
 
 TEST(PngImageProcessor, DownsizesSingleColorTextures) {
@@ -113,6 +157,10 @@ TEST(PngImageProcessor, DownsizesSingleColorTextures) {
   const ProcessedPng kept = processed(input, AssetType::kGenericTexture, {.downsize_if_single_color = false});
   EXPECT_EQ(kept.status, "Optimized with 100% quality color quantization");
   EXPECT_EQ(read_png(kept.data).rgba, testing::single_color_rgba(32, 32));
+  // Nor when the game reads the texture's size.
+  const ProcessedPng sized = processed(input, AssetType::kGenericTexture, {.keep_pixel_size = true});
+  EXPECT_EQ(sized.status, "Optimized with 100% quality color quantization");
+  EXPECT_EQ(read_png(sized.data).rgba, testing::single_color_rgba(32, 32));
 }
 
 TEST(PngImageProcessor, QuantizesAbovePaletteSizedTextures) {
@@ -368,21 +416,52 @@ TEST(DecodedPixelBudget, IsAQuarterOfTheAvailableMemoryButAtLeastOneGibibyte) {
 
 TEST(DecodedPixelBudget, ATextureWaitsForItsPixelsAndGivesThemBack) {
   const Bytes input = testing::png_of_rgba(32, 32, testing::many_colors_rgba(32, 32));
-  // 32 x 32 RGBA pixels are 4096 bytes: more than this whole budget.
-  WeightedSemaphore budget(1000);
+  // 32 x 32 RGBA pixels are 4096 bytes: more than this budget has left.
+  WeightedSemaphore budget(5000);
   std::atomic<bool> done{false};
-  std::optional<WeightedSemaphore::Permit> other = budget.acquire(1);
+  std::optional<WeightedSemaphore::Permit> other = budget.acquire(1000);
   std::thread worker([&] {
     EXPECT_TRUE(process(input, AssetType::kGenericTexture, {}, {.decoded_pixel_budget = &budget}).has_value());
     done = true;
   });
   std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(done);  // it runs alone, once the other holder is gone
+  EXPECT_FALSE(done);  // it runs once the other holder is gone
   other.reset();
   worker.join();
   EXPECT_TRUE(done);
   // Everything was given back.
-  auto all = budget.acquire(1000);
+  auto all = budget.acquire(5000);
+}
+
+TEST(DecodedPixelBudget, ATextureLargerThanTheWholeBudgetFailsWithItsSize) {
+  const Bytes input = testing::png_of_rgba(32, 32, testing::many_colors_rgba(32, 32));
+  WeightedSemaphore budget(4095);
+  const auto result = process(input, AssetType::kGenericTexture, {}, {.decoded_pixel_budget = &budget});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text(),
+            "The decoded texture would take 4096 bytes (32 x 32 pixels), more than the 4095 bytes of the "
+            "decoded-pixel budget. More information: " +
+                help_link("Too-big-PNG-help"));
+  WeightedSemaphore exact(4096);
+  EXPECT_TRUE(process(input, AssetType::kGenericTexture, {}, {.decoded_pixel_budget = &exact}).has_value());
+}
+
+TEST(DecodedPixelBudget, PixelsTheImageDataNeverReachesTakeNoMemory) {
+  // A header of 16384 x 16384 (1 GiB of pixels) over one byte of image data.
+  const Bytes input =
+      testing::png_of_chunks({testing::png_chunk("IHDR", testing::ihdr_data(16384, 16384)),
+                              testing::png_chunk("IDAT", testing::idat_data(Bytes{0})), testing::png_chunk("IEND")});
+  WeightedSemaphore budget(std::uint64_t{2} << 30);
+  rusage before{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+  const auto result = process(input, AssetType::kGenericTexture, {.maximum_width_and_height = 16384},
+                              {.decoded_pixel_budget = &budget});
+  rusage after{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text(), "PNG decode error: " + std::string(spng_strerror(SPNG_EIDAT_TOO_SHORT)));
+  // The peak grew by far less than the pixels' gibibyte (ru_maxrss is in KiB).
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 // nothing visible changed (alpha everywhere, colour where alpha is not 0),
 // be the stripped input when barely optimized, keep the size when
 // quantized, and be one colour when downsized. Prints the sizes and the
-// statuses.
+// statuses. With lossless options, every texture the game reads must show
+// the game exactly the input's pixels, gAMA chunk or not; prints how many
+// were checked and how many had one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -61,7 +64,7 @@ TEST(PngCorpus, RealTexturesKeepWhatTheirStatusPromises) {
   std::vector<std::string> failures;
   const auto check = [&](std::size_t i) {
     const testing::Bytes bytes = testing::read_file(files[i]);
-    const testing::ReadPng input = testing::read_png(bytes, true);
+    const testing::ReadPng input = testing::read_png(bytes);
     if (!input.error.empty()) return;  // not a PNG libspng reads
     const auto result = process_png_image(bytes, AssetType::kGenericTexture, {});
     std::string failure;
@@ -84,6 +87,44 @@ TEST(PngCorpus, RealTexturesKeepWhatTheirStatusPromises) {
   for (const std::string& failure : failures) ADD_FAILURE() << failure;
   std::cout << input_bytes << " bytes in, " << output_bytes << " bytes out\n";
   for (const auto& [status, count] : statuses) std::cout << count << " " << status << "\n";
+}
+
+TEST(PngCorpus, LosslessOptionsKeepEveryPixelTheGameShows) {
+  const auto root = testing::corpus_root("MARROWKIT_TEXTURE_CORPUS");
+  if (!root) GTEST_SKIP() << root.error();
+  const std::vector<std::filesystem::path> files = testing::corpus_files(*root, {".png"});
+  ASSERT_FALSE(files.empty());
+  const PngFileOptions lossless = {
+      .color_quantization_target = ColorQuantizationTarget::kNone,
+      .skip_alpha_optimizations = true,
+      .downsize_if_single_color = false,
+  };
+
+  std::mutex mutex;
+  std::size_t checked = 0;
+  std::size_t with_gamma = 0;
+  std::vector<std::string> failures;
+  const auto check = [&](std::size_t i) {
+    const testing::Bytes bytes = testing::read_file(files[i]);
+    const testing::Bytes shown = testing::game_pixels(bytes);
+    if (shown.empty() || !testing::read_png(bytes).error.empty()) return;  // not a texture both decoders read
+    const auto result = process_png_image(bytes, AssetType::kGenericTexture, lossless);
+    std::string failure;
+    if (!result) {
+      failure = result.error().text();
+    } else if (testing::game_pixels(result->data) != shown) {
+      failure = "the game's pixels changed (" + result->status + ")";
+    }
+    const bool gamma = std::ranges::count(testing::read_png(bytes).chunk_types, "gAMA") != 0;
+    const std::lock_guard lock(mutex);
+    ++checked;
+    if (gamma) ++with_gamma;
+    if (!failure.empty()) failures.push_back(files[i].string() + ": " + failure);
+  };
+  testing::parallel_for_each_index(files.size(), std::thread::hardware_concurrency(), check);
+
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  std::cout << checked << " textures checked, " << with_gamma << " with a gAMA chunk\n";
 }
 
 }  // namespace

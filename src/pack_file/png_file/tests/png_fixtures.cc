@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 #include <spng.h>
+#include <stb_image.h>
 
 #include <cstring>
 #include <memory>
@@ -111,7 +112,7 @@ Bytes two_colors_rgba(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-ReadPng read_png(std::span<const std::uint8_t> png, bool apply_gamma) {
+ReadPng read_png(std::span<const std::uint8_t> png) {
   ReadPng out;
   for (std::size_t p = kPngSignature.size(); p + 8 <= png.size();) {
     const std::uint32_t length = read_u32(png.data() + p);
@@ -126,8 +127,7 @@ ReadPng read_png(std::span<const std::uint8_t> png, bool apply_gamma) {
   if (code == 0) code = spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size);
   if (code == 0) {
     out.rgba.resize(size);
-    code = spng_decode_image(context.get(), out.rgba.data(), size, SPNG_FMT_RGBA8,
-                             apply_gamma ? SPNG_DECODE_TRNS | SPNG_DECODE_GAMMA : SPNG_DECODE_TRNS);
+    code = spng_decode_image(context.get(), out.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
   }
   if (code != 0) {
     out.error = spng_strerror(code);
@@ -138,6 +138,16 @@ ReadPng read_png(std::span<const std::uint8_t> png, bool apply_gamma) {
   out.bit_depth = ihdr.bit_depth;
   out.color_type = ihdr.color_type;
   return out;
+}
+
+Bytes game_pixels(std::span<const std::uint8_t> png) {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+      stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4), stbi_image_free);
+  if (!pixels) return {};
+  return Bytes(pixels.get(), pixels.get() + std::size_t(width) * static_cast<std::size_t>(height) * 4);
 }
 
 }  // namespace marrowkit::testing

@@ -1,6 +1,7 @@
 // Small PNG files made in the tests: chunks with their CRCs, files of
-// 8-bit RGBA pixels or of other formats' raw rows, a few images, and
-// libspng's reading of a PNG back into RGBA pixels.
+// 8-bit RGBA pixels or of other formats' raw rows, a few images, and two
+// readings of a PNG back into RGBA pixels: libspng's, with the chunk list,
+// and the game's (stb_image).
 #ifndef MARROWKIT_SRC_PACK_FILE_PNG_FILE_TESTS_PNG_FIXTURES_H_
 #define MARROWKIT_SRC_PACK_FILE_PNG_FILE_TESTS_PNG_FIXTURES_H_
 
@@ -57,8 +58,11 @@ struct ReadPng {
   std::vector<std::string> chunk_types;
   std::string error;  // libspng's text when it failed
 };
-// With `apply_gamma`, gAMA is applied too, as the PNG kind decodes.
-ReadPng read_png(std::span<const std::uint8_t> png, bool apply_gamma = false);
+ReadPng read_png(std::span<const std::uint8_t> png);
+
+// The 8-bit RGBA pixels the game shows: stb_image's reading, which applies
+// tRNS, ignores gAMA and checks no CRC. Empty when stb_image refuses it.
+Bytes game_pixels(std::span<const std::uint8_t> png);
 
 }  // namespace marrowkit::testing
 
