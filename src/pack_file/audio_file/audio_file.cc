@@ -15,7 +15,7 @@
 #include "src/audio/ogg_vorbis_channels.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
 #include "src/pack_file/audio_file/sound_memory_budget.h"
-#include "src/util/file_io.h"
+#include "src/pack_file/whole_file_stream.h"
 #include "src/util/internal_error.h"
 #include "src/util/weighted_semaphore.h"
 #include "vorbis_optimizer/sablewren.h"
@@ -119,48 +119,45 @@ std::expected<PackFileChunk, AudioFileError> process_sound(SharedBytes input, bo
                        SharedBytes(std::move(*optimized))};
 }
 
-class AudioFileStream final : public PackFileStream {
+class AudioFileStream final : public WholeFileStream {
  public:
   AudioFileStream(PackFileInput<AudioFileOptions> input, WeightedSemaphore& memory_budget)
-      : reader_(std::move(input.reader)),
-        size_hint_(input.size_hint),
+      : WholeFileStream(std::move(input.reader), input.size_hint),
         is_ogg_vorbis_(input.asset_type == AssetType::kGenericOggVorbisAudio),
         options_(input.options),
         memory_budget_(memory_budget) {}
 
-  std::optional<PackFileItem> next() override {
-    if (done_) return std::nullopt;
-    done_ = true;
-    const std::uint64_t estimate = estimated_sound_memory(size_hint_, is_ogg_vorbis_, options_);
+ private:
+  std::optional<PackFileItem> before_reading() override {
+    const std::uint64_t estimate = estimated_sound_memory(size_hint(), is_ogg_vorbis_, options_);
     if (estimate > memory_budget_.capacity()) {
-      reader_.reset();
-      return error_item(AudioFileError::TooBigForMemory{size_hint_, estimate, memory_budget_.capacity()});
+      return error_item(AudioFileError::TooBigForMemory{size_hint(), estimate, memory_budget_.capacity()});
     }
     // Held until the entry's bytes are made.
-    const WeightedSemaphore::Permit memory = memory_budget_.acquire(estimate);
-    // A correct size hint never makes the buffer grow (see read_to_end);
-    // the budget has bounded it.
-    std::vector<std::uint8_t> input;
-    input.reserve(static_cast<std::size_t>(size_hint_));
-    auto read = read_to_end(*reader_, input);
-    reader_.reset();
-    if (!read) return error_item(AudioFileError::Io{std::move(read.error())});
+    memory_.emplace(memory_budget_.acquire(estimate));
+    return std::nullopt;
+  }
+
+  PackFileItem read_error(IoError error) override {
+    memory_.reset();
+    return error_item(AudioFileError::Io{std::move(error)});
+  }
+
+  PackFileItem process(std::vector<std::uint8_t> input) override {
     auto chunk = process_sound(SharedBytes(std::move(input)), is_ogg_vorbis_, options_);
+    memory_.reset();
     if (!chunk) return error_item(chunk.error());
     return std::move(*chunk);
   }
 
- private:
   static PackFileItem error_item(const AudioFileError& error) {
     return PackFileError(PackFileError::Variant::kAudioFile, error.text());
   }
 
-  std::unique_ptr<ByteReader> reader_;
-  std::uint64_t size_hint_;
   bool is_ogg_vorbis_;
   AudioFileOptions options_;
   WeightedSemaphore& memory_budget_;
-  bool done_ = false;
+  std::optional<WeightedSemaphore::Permit> memory_;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "src/pack_file/json_file/json_file.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -8,41 +7,34 @@
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
 #include "src/pack_file/json_file/debloater.h"
-#include "src/util/file_io.h"
+#include "src/pack_file/whole_file_stream.h"
 
 namespace marrowkit {
 namespace {
-
-// A size hint only reserves this much up front; larger files grow the
-// buffer as they are read.
-constexpr std::uint64_t kMaximumReservation = std::uint64_t{64} << 20;
 
 bool accepts_any_root(AssetType type) {
   return type == AssetType::kGenericJson || type == AssetType::kGenericJsonWithComments;
 }
 
-class JsonFileStream final : public PackFileStream {
+class JsonFileStream final : public WholeFileStream {
  public:
   explicit JsonFileStream(PackFileInput<JsonFileOptions> input)
-      : reader_(std::move(input.reader)), asset_type_(input.asset_type), options_(input.options) {
-    buffer_.reserve(static_cast<std::size_t>(std::min(input.size_hint, kMaximumReservation)));
-  }
-
-  std::optional<PackFileItem> next() override {
-    if (done_) return std::nullopt;
-    done_ = true;
-    if (auto read = read_to_end(*reader_, buffer_); !read) return error_item(JsonFileError::io(read.error()));
-    return decode();
-  }
+      : WholeFileStream(std::move(input.reader), input.size_hint),
+        asset_type_(input.asset_type),
+        options_(input.options) {}
 
  private:
   static PackFileItem error_item(const JsonFileError& error) {
     return PackFileError(PackFileError::Variant::kJsonFile, error.text());
   }
 
-  PackFileItem decode() {
+  PackFileItem read_error(IoError error) override {
+    return error_item(JsonFileError::io(error));
+  }
+
+  PackFileItem process(std::vector<std::uint8_t> buffer) override {
     const bool comments = options_.always_allow_json_comments || asset_type_allows_comments(asset_type_);
-    auto document = read_json_text(buffer_, comments ? JsonSyntax::kWithComments : JsonSyntax::kStrict);
+    auto document = read_json_text(buffer, comments ? JsonSyntax::kWithComments : JsonSyntax::kStrict);
     if (!document) return error_item(JsonFileError::json(document.error()));
     if (!accepts_any_root(asset_type_) && !document->is<JsonObject>()) {
       return error_item(JsonFileError::unexpected_value(kRootMustBeObject));
@@ -55,18 +47,15 @@ class JsonFileStream final : public PackFileStream {
       }
     }
     // The output takes the input's storage.
-    buffer_.clear();
-    write_json(*document, options_.minify_json ? JsonStyle::kCompact : JsonStyle::kPretty, buffer_);
+    buffer.clear();
+    write_json(*document, options_.minify_json ? JsonStyle::kCompact : JsonStyle::kPretty, buffer);
     std::string status = options_.minify_json ? "Minified" : "Prettified";
     if (debloated) status += " and debloated";
-    return PackFileChunk{std::move(status), SharedBytes(std::move(buffer_))};
+    return PackFileChunk{std::move(status), SharedBytes(std::move(buffer))};
   }
 
-  std::unique_ptr<ByteReader> reader_;
   AssetType asset_type_;
   JsonFileOptions options_;
-  std::vector<std::uint8_t> buffer_;
-  bool done_ = false;
 };
 
 }  // namespace

@@ -1,47 +1,40 @@
 #include "src/pack_file/png_file/png_file.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "src/pack_file/png_file/image_processor.h"
 #include "src/pack_file/png_file/png_file_error.h"
-#include "src/util/file_io.h"
+#include "src/pack_file/whole_file_stream.h"
 
 namespace marrowkit {
 namespace {
 
-// A correct size hint never makes the buffer grow; a wrong one must not
-// reserve absurd amounts up front.
-constexpr std::uint64_t kMaximumReservation = std::uint64_t{1} << 30;
-
-class PngFileStream final : public PackFileStream {
+class PngFileStream final : public WholeFileStream {
  public:
-  explicit PngFileStream(PackFileInput<PngFileOptions> input) : input_(std::move(input)) {}
+  explicit PngFileStream(PackFileInput<PngFileOptions> input)
+      : WholeFileStream(std::move(input.reader), input.size_hint),
+        asset_type_(input.asset_type),
+        options_(std::move(input.options)) {}
 
-  std::optional<PackFileItem> next() override {
-    if (done_) return std::nullopt;
-    done_ = true;
-    std::vector<std::uint8_t> content;
-    content.reserve(static_cast<std::size_t>(std::min(input_.size_hint, kMaximumReservation)));
-    if (auto read = read_to_end(*input_.reader, content); !read) {
-      return error_item(PngFileError::Io{std::move(read.error())});
-    }
-    input_.reader.reset();
-
-    auto processed = process_png_image(std::move(content), input_.asset_type, input_.options);
+ private:
+  PackFileItem process(std::vector<std::uint8_t> content) override {
+    auto processed = process_png_image(std::move(content), asset_type_, options_);
     if (!processed) return error_item(PngFileError::OptimizationError{std::move(processed.error())});
     return PackFileChunk{std::move(processed->status), SharedBytes(std::move(processed->data))};
   }
 
- private:
+  PackFileItem read_error(IoError error) override {
+    return error_item(PngFileError::Io{std::move(error)});
+  }
+
   static PackFileItem error_item(const PngFileError& error) {
     return PackFileError(PackFileError::Variant::kPngFile, error.text());
   }
 
-  PackFileInput<PngFileOptions> input_;
-  bool done_ = false;
+  AssetType asset_type_;
+  PngFileOptions options_;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "src/pack_file/properties_file/properties_file.h"
 
-#include <algorithm>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -10,30 +9,22 @@
 #include "src/pack_file/properties_file/java_properties_reader.h"
 #include "src/pack_file/properties_file/java_properties_writer.h"
 #include "src/pack_file/properties_file/properties_file_error.h"
-#include "src/util/file_io.h"
+#include "src/pack_file/whole_file_stream.h"
 
 namespace marrowkit {
 namespace {
 
-// A correct size hint never makes the buffer grow (see read_to_end); a
-// wrong hint must not reserve absurd amounts up front.
-constexpr std::uint64_t kMaxReservation = std::uint64_t{1} << 30;
-
-class PropertiesFileStream : public PackFileStream {
+class PropertiesFileStream final : public WholeFileStream {
  public:
   PropertiesFileStream(std::unique_ptr<ByteReader> reader, std::uint64_t size_hint, bool minify)
-      : reader_(std::move(reader)), size_hint_(size_hint), minify_(minify) {}
+      : WholeFileStream(std::move(reader), size_hint), minify_(minify) {}
 
-  std::optional<PackFileItem> next() override {
-    if (done_) return std::nullopt;
-    done_ = true;
-    std::vector<std::uint8_t> input;
-    input.reserve(static_cast<std::size_t>(std::min(size_hint_, kMaxReservation)));
-    if (auto read = read_to_end(*reader_, input); !read) {
-      return error(PropertiesFileError::Io{std::move(read.error())});
-    }
-    reader_.reset();
+ private:
+  PackFileItem read_error(IoError failure) override {
+    return error(PropertiesFileError::Io{std::move(failure)});
+  }
 
+  PackFileItem process(std::vector<std::uint8_t> input) override {
     const auto* text = reinterpret_cast<const char*>(input.data());
     if (std::string_view(text, input.size()).starts_with(kUtf8ByteOrderMark)) {
       input.erase(input.begin(), input.begin() + kUtf8ByteOrderMark.size());
@@ -54,15 +45,11 @@ class PropertiesFileStream : public PackFileStream {
     return PackFileChunk{"Minified", SharedBytes(std::move(output))};
   }
 
- private:
   static PackFileError error(PropertiesFileError error) {
     return {PackFileError::Variant::kPropertiesFile, error.text()};
   }
 
-  std::unique_ptr<ByteReader> reader_;
-  std::uint64_t size_hint_;
   bool minify_;
-  bool done_ = false;
 };
 
 }  // namespace

@@ -1,55 +1,45 @@
 #include "src/pack_file/shader_file/shader_file.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "src/pack_file/shader_file/parser.h"
 #include "src/pack_file/shader_file/segment_attempts.h"
-#include "src/util/file_io.h"
+#include "src/pack_file/whole_file_stream.h"
 
 namespace marrowkit {
 namespace {
 
-// A size hint only reserves this much up front; larger files grow the
-// buffer as they are read.
-constexpr std::uint64_t kMaximumReservation = std::uint64_t{64} << 20;
-
-class ShaderFileStream final : public PackFileStream {
+class ShaderFileStream final : public WholeFileStream {
  public:
   explicit ShaderFileStream(PackFileInput<ShaderFileOptions> input)
-      : reader_(std::move(input.reader)),
+      : WholeFileStream(std::move(input.reader), input.size_hint),
         settings_{
             .full_shader = input.asset_type != AssetType::kTranslationUnitSegment,
             .strategy = input.options.shader_source_transformation_strategy,
             .is_top_level_shader = input.options.is_top_level_shader,
-        } {
-    buffer_.reserve(static_cast<std::size_t>(std::min(input.size_hint, kMaximumReservation)));
-  }
+        } {}
 
-  std::optional<PackFileItem> next() override {
-    if (done_) return std::nullopt;
-    done_ = true;
-    if (auto read = read_to_end(*reader_, buffer_); !read) return error_item(ShaderFileError(read.error()));
-    const std::string_view source(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
+ private:
+  PackFileItem process(std::vector<std::uint8_t> content) override {
+    const std::string_view source(reinterpret_cast<const char*>(content.data()), content.size());
     auto output = process_shader(settings_, source);
     if (!output) return error_item(output.error());
     // A copy hands the input on as it is; printed text takes its storage.
-    if (output->text) buffer_.assign(output->text->begin(), output->text->end());
-    return PackFileChunk{std::string(output->status), SharedBytes(std::move(buffer_))};
+    if (output->text) content.assign(output->text->begin(), output->text->end());
+    return PackFileChunk{std::string(output->status), SharedBytes(std::move(content))};
   }
 
- private:
+  PackFileItem read_error(IoError error) override {
+    return error_item(ShaderFileError(std::move(error)));
+  }
+
   static PackFileItem error_item(const ShaderFileError& error) {
     return PackFileError(PackFileError::Variant::kShaderFile, error.text());
   }
 
-  std::unique_ptr<ByteReader> reader_;
   ShaderSettings settings_;
-  std::vector<std::uint8_t> buffer_;
-  bool done_ = false;
 };
 
 }  // namespace
