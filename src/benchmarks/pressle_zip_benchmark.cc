@@ -2,7 +2,9 @@
 // entries (default iterations) and on a few large ones (base iterations 1,
 // so a 1 MiB entry gets 6). Compression runs outside the writer's lock, so
 // the time should fall nearly in proportion to the workers up to the
-// number of entries or cores.
+// number of entries or cores. PressleZip::finish on an archive of 256 MiB
+// of stored entries, kept in memory or spilled to a temporary file, written
+// to a file of a temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "src/pressle_zip/pressle_zip.h"
 #include "src/util/shared_bytes.h"
 #include "testing/chunk_list.h"
+#include "testing/temp_dir.h"
 
 namespace marrowkit {
 namespace {
@@ -78,8 +81,35 @@ void BM_AddFileFewLarge(benchmark::State& state) {
   run_add_file(state, entries, 1);
 }
 
+// Argument: 1 when the archive stays in memory, 0 when it spills.
+void BM_Finish(benchmark::State& state) {
+  constexpr std::size_t kEntries = 64;
+  constexpr std::size_t kEntrySize = std::size_t{4} << 20;
+  static const std::vector<std::uint8_t> entry = [] {
+    std::vector<std::uint8_t> bytes(kEntrySize);
+    std::mt19937 random(7);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
+  }();
+  const bool in_memory = state.range(0) == 1;
+  testing::TempDir dir;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto zip = std::move(*PressleZip::create(
+        {.spool_buffers_size = in_memory ? std::uint64_t{1} << 30 : std::uint64_t{1} << 20, .zopfli_iterations = 0}));
+    for (std::size_t i = 0; i < kEntries; ++i) {
+      testing::ChunkList stream({std::span(entry)});
+      if (!zip->add_file("entry/" + std::to_string(i), stream, true, entry.size())) std::abort();
+    }
+    state.ResumeTiming();
+    if (!zip->finish(dir.path() / "out.zip")) std::abort();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kEntries * kEntrySize));
+}
+
 BENCHMARK(BM_AddFileManySmall)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_AddFileFewLarge)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Finish)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace marrowkit
