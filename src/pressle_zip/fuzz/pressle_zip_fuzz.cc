@@ -5,8 +5,7 @@
 // Properties: the ZIP reads back as exactly the entries written, with their
 // names, CRC-32s, sizes (but the bent uncompressed sizes of obfuscated
 // compressed entries) and processing times, stored bytes that are the data
-// or inflate to it; it is refused under the opposite obfuscation setting
-// (but a plain one without entries, which holds no record to tell it by);
+// or inflate to it; it is refused under the opposite obfuscation setting;
 // and a ZIP copying every entry reads back as the same entries.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <libdeflate.h>
@@ -114,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   opposite.zip_prefix = false;
   const auto refused = fuzz::read_zip(bytes, opposite);
   if (!settings.enable_obfuscation && written.empty()) {
-    check(refused.has_value() && refused->empty(), "a plain ZIP without entries reads as empty under obfuscation");
+    // No header to tell it by: its end record is not an obfuscated one.
+    check(!refused && refused.error().text() == PreviousZipParseError::invalid_data(kForeignEndRecords).text(),
+          "a plain ZIP without entries is refused under obfuscation");
   } else {
     check(!refused && refused.error().text() == PreviousZipParseError::invalid_data(kObfuscationMismatch).text(),
           "the ZIP is refused under the opposite obfuscation setting");

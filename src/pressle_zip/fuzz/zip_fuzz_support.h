@@ -95,8 +95,9 @@ inline std::span<const std::uint8_t> stored_bytes(std::span<const std::uint8_t> 
 // Whether `b` (read from `b_zip`) holds the entries of `a` (read from
 // `a_zip`): the same names, processing times, checksums, sizes, methods
 // and stored bytes, wherever they lie. Obfuscation bends the uncompressed
-// size of every compressed entry, so with `obfuscated` that size is not
-// compared.
+// size of every compressed entry, and each local header anew, so with
+// `obfuscated` the uncompressed size and what the local header tells of it
+// are not compared.
 inline bool same_entries(const PreviousZipIndex& a, std::span<const std::uint8_t> a_zip, const PreviousZipIndex& b,
                          std::span<const std::uint8_t> b_zip, bool obfuscated) {
   if (a.size() != b.size()) return false;
@@ -105,7 +106,11 @@ inline bool same_entries(const PreviousZipIndex& a, std::span<const std::uint8_t
     if (found == b.end()) return false;
     PreviousZipFile moved = file;
     moved.data_offset = found->second.data_offset;
-    if (obfuscated && file.compressed) moved.uncompressed_size = found->second.uncompressed_size;
+    if (obfuscated) {
+      if (file.compressed) moved.uncompressed_size = found->second.uncompressed_size;
+      moved.inflated_size = found->second.inflated_size;
+      moved.local_uncompressed_size = found->second.local_uncompressed_size;
+    }
     if (moved != found->second) return false;
     if (!std::ranges::equal(stored_bytes(a_zip, file), stored_bytes(b_zip, found->second))) return false;
   }
