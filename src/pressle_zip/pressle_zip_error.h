@@ -21,6 +21,7 @@ class PressleZipError {
     kNoSuchPreviousFile,
     kDuplicatePath,
     kIo,
+    kDamagedPreviousFile,
   };
 
   // `inner_text`: the previous-ZIP reader's error text.
@@ -33,6 +34,9 @@ class PressleZipError {
   static PressleZipError no_such_previous_file(std::string_view path);
   static PressleZipError duplicate_path(std::string_view path);
   static PressleZipError io(const IoError& error);
+  // The stored bytes of the previous ZIP's entry `path` do not check out;
+  // nothing was added, and the caller makes the entry anew.
+  static PressleZipError damaged_previous_file(std::string_view path);
 
   Variant variant() const {
     return variant_;

@@ -6,7 +6,8 @@
 // names, CRC-32s, sizes (but the bent uncompressed sizes of obfuscated
 // compressed entries) and processing times, stored bytes that are the data
 // or inflate to it; it is refused under the opposite obfuscation setting;
-// and a ZIP copying every entry reads back as the same entries.
+// and a ZIP copying every entry (none of which is damaged) reads back as
+// the same entries, which copy again undamaged.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <libdeflate.h>
 
@@ -121,9 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the ZIP is refused under the opposite obfuscation setting");
   }
 
-  const auto copy = fuzz::copy_every_entry(bytes, *index, settings);
-  const auto copied = fuzz::read_zip(copy, read_settings);
+  PreviousZipIndex copied_entries = *index;
+  const auto copy = fuzz::copy_every_entry(bytes, copied_entries, settings);
+  check(copied_entries.size() == index->size(), "no entry of a written ZIP is damaged");
+  auto copied = fuzz::read_zip(copy, read_settings);
   check(copied.has_value() && fuzz::same_entries(*index, bytes, *copied, copy, settings.enable_obfuscation),
         "the copy holds the same entries");
+  const std::size_t copies = copied->size();
+  fuzz::copy_every_entry(copy, *copied, settings);
+  check(copied->size() == copies, "no entry of a copy is damaged");
   return 0;
 }
