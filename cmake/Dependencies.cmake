@@ -19,6 +19,7 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 
 # libzopfli ships no pkg-config file.
 find_path(ZOPFLI_INCLUDE_DIR zopfli/zopfli.h REQUIRED)

@@ -102,12 +102,20 @@ CandidateOutcome process_pack_file(Candidate candidate, const PressleOptions& op
 
   std::string status;
   std::optional<std::string> error;
+  bool copied = false;
   const std::optional<SystemTime> previous_time = writer.previous_file_pressle_time(name);
   if (previous_time && modification_time && unchanged_since(*previous_time, *modification_time)) {
-    // The kind's stream is never polled: the file is not read.
-    status = "Copied from previous run";
-    if (auto copied = writer.add_previous_file(name); !copied) error = copied.error().text();
-  } else {
+    // The kind's stream is never polled: the file is not read. An entry
+    // whose stored bytes are damaged is made anew from the file instead,
+    // as if it had changed.
+    auto added = writer.add_previous_file(name);
+    if (added || added.error().variant() != PressleZipError::Variant::kDamagedPreviousFile) {
+      copied = true;
+      status = "Copied from previous run";
+      if (!added) error = added.error().text();
+    }
+  }
+  if (!copied) {
     std::optional<PackFileItem> first = optimized.optimized_data->next();
     if (!first) {
       status = "Copied (empty file)";

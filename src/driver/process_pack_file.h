@@ -1,7 +1,8 @@
 // process_pack_file: one pack file tried with one candidate. When one of
 // the file's asset types accepts the candidate, the file is opened, its
 // kind built, and its entry either copied from the previous run's ZIP (the
-// file has not changed since) or made from the kind's stream; then the
+// file has not changed since, and the entry's stored bytes check out) or
+// made from the kind's stream; then the
 // file's one PackFileProcessed notification is sent, and a failure sets
 // the shared error flag. Otherwise nothing is opened or sent. A texture
 // record gets keep_pixel_size set from the file's path and from whether a

@@ -61,6 +61,12 @@ class ObfuscationEngine {
   std::uint8_t discretion_percentage_;
 };
 
+// The uncompressed size a tuned central directory header gives a deflated
+// entry of `compressed_size` stored bytes.
+inline std::uint32_t tuned_central_uncompressed_size(std::uint32_t compressed_size) {
+  return (compressed_size & 0xFFF) | 0x1000;
+}
+
 // The tuned name: ASCII digits d become (d + k + 1) mod 10, characters with
 // the Lowercase property their full uppercase mapping, else those with the
 // Uppercase property their full lowercase mapping (root locale); the output

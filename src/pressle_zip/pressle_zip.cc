@@ -12,6 +12,7 @@
 
 #include "src/pressle_zip/buffered_async_spooled_temp_file.h"
 #include "src/pressle_zip/entry_size.h"
+#include "src/pressle_zip/previous_entry_check.h"
 #include "src/pressle_zip/zopfli_raw_deflater.h"
 #include "src/util/internal_error.h"
 #include "src/util/system_time.h"
@@ -48,8 +49,6 @@ struct PressleZip::Archive {
   explicit Archive(std::uint64_t limit) : zip_buffer(limit) {}
 
   BufferedAsyncSpooledTempFile zip_buffer;
-  // The previous run's output, open for copying its entries; may be null.
-  std::unique_ptr<PreviousZipSource> previous_zip;
   // Iterated in no defined order when the central directory is written.
   std::unordered_map<std::string, CentralDirectoryEntry> central_directory;
   // (CRC-32, compressed size) -> the local headers written with that key,
@@ -78,30 +77,6 @@ std::expected<bool, IoError> same_stored_bytes(BufferedAsyncSpooledTempFile& zip
   return true;
 }
 
-// The stored bytes of an entry of the previous ZIP.
-class PreviousEntryData final : public StoredData {
- public:
-  PreviousEntryData(PreviousZipSource& source, std::uint64_t offset) : source_(source), offset_(offset) {}
-
-  std::expected<void, IoError> rewind() override {
-    read_ = 0;
-    return {};
-  }
-  std::expected<void, IoError> read_exact(std::span<std::uint8_t> out) override {
-    if (offset_ > UINT64_MAX - read_) {
-      return std::unexpected(IoError::custom(IoErrorKind::kUnexpectedEof, "failed to fill whole buffer"));
-    }
-    if (auto read = read_exact_at(source_, offset_ + read_, out); !read) return read;
-    read_ += out.size();
-    return {};
-  }
-
- private:
-  PreviousZipSource& source_;
-  std::uint64_t offset_;
-  std::uint64_t read_ = 0;
-};
-
 // The index of the previous ZIP. Kept out of line: inlined into its caller,
 // g++ 12 warns wrongly about the destruction of the reader's result.
 [[gnu::noinline]] std::expected<PreviousZipIndex, PressleZipError> read_previous_index(
@@ -123,11 +98,13 @@ std::unexpected<PressleZipError> io_failure(const std::expected<T, IoError>& res
 }  // namespace
 
 PressleZip::PressleZip(const PressleZipSettings& settings, std::unique_ptr<Archive> archive,
-                       PreviousZipIndex previous_index, const SystemTimeSanitizer* date_cipher)
+                       std::unique_ptr<PreviousZipSource> previous_zip, PreviousZipIndex previous_index,
+                       const SystemTimeSanitizer* date_cipher)
     : settings_(settings),
       iteration_model_(settings.zopfli_iterations),
       obfuscation_(ObfuscationEngine::from_settings(settings)),
       previous_index_(std::move(previous_index)),
+      previous_zip_(std::move(previous_zip)),
       date_cipher_(date_cipher),
       archive_(std::move(archive)) {}
 
@@ -144,12 +121,11 @@ std::expected<std::unique_ptr<PressleZip>, PressleZipError> PressleZip::create(
     previous_index = std::move(*read);
   }
   auto archive = std::make_unique<Archive>(settings.spool_buffers_size);
-  archive->previous_zip = std::move(previous_zip);
   if (const auto prefix = obfuscation.zip_prefix(previous_index.size() ^ settings.spool_buffers_size)) {
     if (auto written = archive->zip_buffer.write_all(*prefix); !written) return io_failure(written);
   }
   return std::unique_ptr<PressleZip>(
-      new PressleZip(settings, std::move(archive), std::move(previous_index), date_cipher));
+      new PressleZip(settings, std::move(archive), std::move(previous_zip), std::move(previous_index), date_cipher));
 }
 
 const SystemTimeSanitizer& PressleZip::date_cipher() const {
@@ -187,23 +163,29 @@ std::expected<void, PressleZipError> PressleZip::add_previous_file(std::string_v
   const auto found = previous_index_.find(std::string(path));
   if (found == previous_index_.end()) return std::unexpected(PressleZipError::no_such_previous_file(path));
   const PreviousZipFile& file = found->second;
+  if (!previous_zip_) internal_error("previous ZIP index without its file");
   // The same time under the same CRC-32 and key: the same date field.
   auto date_field = entry_date_field(file.pressle_time, file.crc32);
   if (!date_field) return std::unexpected(std::move(date_field.error()));
+
+  auto stored = BufferedAsyncSpooledTempFile::with_capacity(settings_.spool_buffers_size / 2, file.compressed_size);
+  const auto checked = read_checked_entry(*previous_zip_, file, stored);
+  if (!checked) return io_failure(checked);
+  if (!*checked) return std::unexpected(PressleZipError::damaged_previous_file(path));
   LocalFileHeader header{
       .name = std::string(path),
       .date_field = *date_field,
       .crc32 = file.crc32,
       .compressed_size = file.compressed_size,
-      .uncompressed_size = file.uncompressed_size,
+      // The true size, also where the previous records bent it.
+      .uncompressed_size = **checked,
       .compressed = file.compressed,
       .zero_version_needed = false,
   };
+  SpooledStoredData data(stored);
 
   std::lock_guard lock(mutex_);
   if (!archive_) internal_error("PressleZip used after finish");
-  if (!archive_->previous_zip) internal_error("previous ZIP index without its file");
-  PreviousEntryData data(*archive_->previous_zip, file.data_offset);
   return append_entry(*archive_, std::move(header), data);
 }
 

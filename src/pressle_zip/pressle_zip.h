@@ -74,8 +74,11 @@ class PressleZip final : public ZipWriter {
   }
 
   // Copies the entry `path` of the previous ZIP, its stored bytes as they
-  // are (never decompressed or verified), with the same processing time.
-  // Safe to call from many threads at once, also beside add_file.
+  // are, with the same processing time. The bytes are read and checked
+  // first, without the lock (see previous_entry_check.h); when they do not
+  // check out, nothing is added and the call fails with
+  // DamagedPreviousFile. Safe to call from many threads at once, also
+  // beside add_file.
   std::expected<void, PressleZipError> add_previous_file(std::string_view path) override;
 
   // Writes the central directory and the end records and puts the archive
@@ -94,7 +97,8 @@ class PressleZip final : public ZipWriter {
  private:
   struct Archive;
 
-  PressleZip(const PressleZipSettings& settings, std::unique_ptr<Archive> archive, PreviousZipIndex previous_index,
+  PressleZip(const PressleZipSettings& settings, std::unique_ptr<Archive> archive,
+             std::unique_ptr<PreviousZipSource> previous_zip, PreviousZipIndex previous_index,
              const SystemTimeSanitizer* date_cipher);
 
   const SystemTimeSanitizer& date_cipher() const;
@@ -118,8 +122,10 @@ class PressleZip final : public ZipWriter {
   const PressleZipSettings settings_;
   const ZopfliIterationModel iteration_model_;
   const ObfuscationEngine obfuscation_;
-  // Read-only after create().
+  // Read-only after create(); the previous run's output (null without
+  // one), read by many threads at once.
   const PreviousZipIndex previous_index_;
+  const std::unique_ptr<PreviousZipSource> previous_zip_;
   // Null: the process's cipher.
   const SystemTimeSanitizer* const date_cipher_;
   std::mutex mutex_;

@@ -44,4 +44,8 @@ PressleZipError PressleZipError::io(const IoError& error) {
   return {Variant::kIo, "I/O error: ", error.text()};
 }
 
+PressleZipError PressleZipError::damaged_previous_file(std::string_view path) {
+  return {Variant::kDamagedPreviousFile, "The entry is damaged in the previous ZIP: ", path};
+}
+
 }  // namespace marrowkit

@@ -21,6 +21,7 @@ class PressleZipError {
     kNoSuchPreviousFile,
     kDuplicatePath,
     kIo,
+    kDamagedPreviousFile,
   };
 
   // `inner_text`: the previous-ZIP reader's error text.
@@ -37,6 +38,9 @@ class PressleZipError {
   static PressleZipError duplicate_path(std::string_view path, std::string_view first_file,
                                         std::string_view second_file);
   static PressleZipError io(const IoError& error);
+  // The stored bytes of the previous ZIP's entry `path` do not check out;
+  // nothing was added, and the caller makes the entry anew.
+  static PressleZipError damaged_previous_file(std::string_view path);
 
   Variant variant() const {
     return variant_;

@@ -1,21 +1,31 @@
 // Reading back the previous run's output ZIP into an index of its entries:
 // for every entry name, when it was processed (the decrypted date field),
-// where its stored bytes lie and their CRC-32, sizes and method. Only the
-// forms this program writes are accepted, obfuscated ones included; the
-// first thing that does not fit rejects the whole file. The stored data is
-// never read here.
+// where its stored bytes lie and their CRC-32, sizes and method. The stored
+// data is never read here; the writer checks it as it copies an entry.
 //
-// The file is untrusted input: every offset, size and count read from it is
-// checked before use (no wrap-around, no allocation sized by a count alone),
-// and an entry whose stored bytes would run past the end of the file rejects
-// it: copying that entry could only fail, and fail every later run with it.
+// The file is untrusted input, and may not be ours at all: another program
+// may have written it at the output path. Only a file whose records have
+// exactly the form this program's writer gives them is accepted, down to
+// their versions, flags, attributes, extra fields, entry counts and the
+// order of the records (each local header followed by its data, right
+// after the one before, the central directory right after the last data,
+// the end records right after it); the first thing that does not fit
+// rejects the whole file. Every offset, size and count read from it is
+// checked before use (no wrap-around, no allocation sized by a count
+// alone).
+//
 // A ZIP of ours whose obfuscation state differs from this run's is rejected
 // too: its masked CRC-32s and bent sizes would otherwise be copied as if
 // they were true. Against a run without obfuscation that is an end record
 // with disk 0xFFFF, the mark obfuscation always leaves; against a run with
 // it, a central directory header with the version made by of our plain
-// records. Other archives (Info-ZIP's, say, whose version made by 0x031E
-// equals the spoofed one) get the ordinary checks below.
+// records.
+//
+// An entry whose local header does not say what its central directory
+// header says (in the form the writer gave it: the same fields, a bent form
+// of them when obfuscated, or the header of an identical entry that
+// deduplication shares) is damaged: it is left out of the index, so that
+// its file is processed anew, and the rest stays usable.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_READER_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_READER_H_
 
@@ -36,7 +46,7 @@ namespace marrowkit {
 struct PreviousZipFile {
   // None for an entry whose date field is the fixed one written when no
   // processing time is stored: such an entry is never reused.
-  std::optional<SystemTime> pressle_time;
+  std::optional<SystemTime> pressle_time = std::nullopt;
   // Position in the previous file of the entry's first stored byte.
   std::uint64_t data_offset = 0;
   // The true CRC-32 (unmasked when this run obfuscates).
@@ -48,6 +58,13 @@ struct PreviousZipFile {
   std::uint32_t compressed_size = 0;
   // Method 8 (Deflate) rather than 0 (stored).
   bool compressed = false;
+  // What a deflated entry's data must inflate to besides its CRC-32: the
+  // uncompressed size (plain archives), a size 1 to 8 below
+  // local_uncompressed_size modulo 2^32 (an obfuscated archive's tuned
+  // local header, which adds that much), or nothing (a blanked one).
+  enum class InflatedSize : std::uint8_t { kUncompressedSize, kOneToEightBelowLocalSize, kUnknown };
+  InflatedSize inflated_size = InflatedSize::kUncompressedSize;
+  std::uint32_t local_uncompressed_size = 0;
 
   friend bool operator==(const PreviousZipFile&, const PreviousZipFile&) = default;
 };
@@ -98,6 +115,12 @@ inline constexpr std::string_view kLfhSignatureNotFound = "LFH signature not fou
 inline constexpr std::string_view kUnexpectedLfhExtraLength = "Unexpected extra field length in LFH";
 inline constexpr std::string_view kStoredDataPastTheEnd = "Stored data of an entry runs past the end of the file";
 inline constexpr std::string_view kObfuscationMismatch = "ZIP obfuscation does not match the current settings";
+inline constexpr std::string_view kForeignCentralDirectoryHeader =
+    "A central directory header is not one that Marrowkit writes";
+inline constexpr std::string_view kForeignEndRecords =
+    "The end of central directory records are not those that Marrowkit writes";
+inline constexpr std::string_view kForeignLayout = "The records do not follow each other as Marrowkit writes them";
+inline constexpr std::string_view kDuplicateEntryName = "Two central directory headers have the same name";
 
 // The decoding error of bytes that are not valid UTF-8, e.g. "invalid utf-8
 // sequence of 1 bytes from index 3" or "incomplete utf-8 byte sequence from

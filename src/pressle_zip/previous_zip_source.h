@@ -1,6 +1,7 @@
 // PreviousZipSource: random access to the bytes of the previous run's output
-// ZIP, read back to reuse entries that have not changed. Implementations are
-// used by one thread at a time (the ZIP writer holds its lock around them).
+// ZIP, read back to reuse entries that have not changed. read_at may be
+// called from many threads at once: the ZIP writer reads the entries it
+// copies outside its lock.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_SOURCE_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_PREVIOUS_ZIP_SOURCE_H_
 

@@ -54,6 +54,14 @@ inline constexpr std::uint16_t kSpoofedVersionMadeBy = 0x031E;
 inline constexpr std::uint16_t kObfuscatedDiskNumber = 0xFFFF;
 inline constexpr std::uint32_t kObfuscationCrcMask = 0x6B5D13A9;
 inline constexpr std::uint64_t kZipPrefixSize = 4;
+// What the bent fields can hold: a tuned central directory header's disk
+// number has this bit set; a blanked one may carry this uncompressed size;
+// a tuned local header adds 1 to this many to each size; tuned end records
+// add 1 to this many to the entry counts.
+inline constexpr std::uint16_t kTunedDiskNumberBit = 0x8000;
+inline constexpr std::uint32_t kBlankedUncompressedSize = 0xFFFFFF7F;
+inline constexpr std::uint32_t kTunedSizeIncreaseMax = 8;
+inline constexpr std::uint64_t kTunedEntryCountIncreaseMax = 7;
 
 inline std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);

@@ -34,7 +34,9 @@ class ZipWriter {
   // first memory reservation.
   virtual std::expected<void, PressleZipError> add_file(std::string_view path, ChunkSource& data, bool skip_compression,
                                                         std::uint64_t size_hint) = 0;
-  // Copies the entry `path` of the previous run's ZIP.
+  // Copies the entry `path` of the previous run's ZIP. DamagedPreviousFile:
+  // its stored bytes do not check out, nothing was added, and the caller
+  // may add the entry anew.
   virtual std::expected<void, PressleZipError> add_previous_file(std::string_view path) = 0;
   // Writes the archive at `output_file_path`; the writer is spent then.
   virtual std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path) = 0;

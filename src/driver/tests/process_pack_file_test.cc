@@ -177,40 +177,45 @@ TEST_F(ProcessPackFileTest, ReusesAnEntryNoOlderThanTheFile) {
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir_.path() / path).c_str(), times, 0), 0);
   const SystemTime modified = kUnixEpochSystemTime + kSeconds * 10'000'000;
 
+  // A copy that finds the previous entry damaged has added nothing: the
+  // file is made anew, as if it had changed, and nothing fails.
   struct Case {
     std::string name;
     std::optional<SystemTime> previous_time;
-    bool copy_fails;
+    std::optional<PressleZipError> copy_error;
+    bool tried;
     bool reused;
   };
+  const std::string entry_name = "assets/x/models/item/a.json";
   const std::vector<Case> cases = {
-      {"no previous entry", std::nullopt, false, false},
-      {"stored earlier", modified - 1, false, false},
-      {"stored at the same time", modified, false, true},
-      {"stored later", modified + 10'000'000, false, true},
-      {"copy fails", modified, true, true},
+      {"no previous entry", std::nullopt, std::nullopt, false, false},
+      {"stored earlier", modified - 1, std::nullopt, false, false},
+      {"stored at the same time", modified, std::nullopt, true, true},
+      {"stored later", modified + 10'000'000, std::nullopt, true, true},
+      {"copy fails", modified, PressleZipError::no_such_previous_file("x"), true, true},
+      {"previous entry damaged", modified, PressleZipError::damaged_previous_file(entry_name), true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writer_ = RecordingWriter();
     writer_.previous_time = c.previous_time;
-    if (c.copy_fails) writer_.add_previous_file_error = PressleZipError::no_such_previous_file("x");
+    writer_.add_previous_file_error = c.copy_error;
     const Processed result = process(path, {AssetType::kMinecraftModelWithComments}, JsonFileOptions{});
     ASSERT_EQ(result.sent.size(), 1u);
     // Looked up, stored and reported under the name with the canonical extension.
-    EXPECT_EQ(result.sent[0].path, "assets/x/models/item/a.json");
+    EXPECT_EQ(result.sent[0].path, entry_name);
+    EXPECT_EQ(writer_.copied, c.tried ? std::vector<std::string>{entry_name} : std::vector<std::string>{});
     if (c.reused) {
       EXPECT_EQ(result.sent[0].status, "Copied from previous run");
-      EXPECT_EQ(writer_.copied, std::vector<std::string>{"assets/x/models/item/a.json"});
       EXPECT_TRUE(writer_.added.empty());
     } else {
       EXPECT_EQ(result.sent[0].status, "Minified and debloated");
-      EXPECT_TRUE(writer_.copied.empty());
       ASSERT_EQ(writer_.added.size(), 1u);
-      EXPECT_EQ(writer_.added[0].name, "assets/x/models/item/a.json");
+      EXPECT_EQ(writer_.added[0].name, entry_name);
     }
-    EXPECT_EQ(result.sent[0].error.has_value(), c.copy_fails);
-    EXPECT_EQ(result.flag, c.copy_fails);
+    const bool fails = c.copy_error && c.reused;
+    EXPECT_EQ(result.sent[0].error.has_value(), fails);
+    EXPECT_EQ(result.flag, fails);
   }
 }
 

@@ -5,9 +5,9 @@
 // Properties: the ZIP reads back as exactly the entries written, with their
 // names, CRC-32s, sizes (but the bent uncompressed sizes of obfuscated
 // compressed entries) and processing times, stored bytes that are the data
-// or inflate to it; it is refused under the opposite obfuscation setting
-// (but a plain one without entries, which holds no record to tell it by);
-// and a ZIP copying every entry reads back as the same entries.
+// or inflate to it; it is refused under the opposite obfuscation setting;
+// and a ZIP copying every entry (none of which is damaged) reads back as
+// the same entries, which copy again undamaged.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <libdeflate.h>
 
@@ -114,15 +114,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   opposite.zip_prefix = false;
   const auto refused = fuzz::read_zip(bytes, opposite);
   if (!settings.enable_obfuscation && written.empty()) {
-    check(refused.has_value() && refused->empty(), "a plain ZIP without entries reads as empty under obfuscation");
+    // No header to tell it by: its end record is not an obfuscated one.
+    check(!refused && refused.error().text() == PreviousZipParseError::invalid_data(kForeignEndRecords).text(),
+          "a plain ZIP without entries is refused under obfuscation");
   } else {
     check(!refused && refused.error().text() == PreviousZipParseError::invalid_data(kObfuscationMismatch).text(),
           "the ZIP is refused under the opposite obfuscation setting");
   }
 
-  const auto copy = fuzz::copy_every_entry(bytes, *index, settings);
-  const auto copied = fuzz::read_zip(copy, read_settings);
+  PreviousZipIndex copied_entries = *index;
+  const auto copy = fuzz::copy_every_entry(bytes, copied_entries, settings);
+  check(copied_entries.size() == index->size(), "no entry of a written ZIP is damaged");
+  auto copied = fuzz::read_zip(copy, read_settings);
   check(copied.has_value() && fuzz::same_entries(*index, bytes, *copied, copy, settings.enable_obfuscation),
         "the copy holds the same entries");
+  const std::size_t copies = copied->size();
+  fuzz::copy_every_entry(copy, *copied, settings);
+  check(copied->size() == copies, "no entry of a copy is damaged");
   return 0;
 }

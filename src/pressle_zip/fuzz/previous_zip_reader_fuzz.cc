@@ -2,8 +2,9 @@
 // (obfuscation on or off, the 4-byte prefix or not). Properties: an index
 // it accepts names valid UTF-8 entries whose stored bytes lie inside the
 // file, a stored entry's sizes agree, and a ZIP that copies every entry
-// (as a run that finds nothing changed writes it) reads back as the same
-// entries with the same stored bytes.
+// whose stored bytes check out (as a run that finds nothing changed writes
+// it) reads back as the same entries with the same stored bytes, none of
+// them damaged.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -34,11 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "stored bytes lie inside the file");
       check(file.compressed || file.uncompressed_size == file.compressed_size, "a stored entry's sizes agree");
     }
-    const auto copy = fuzz::copy_every_entry(zip, *index, settings);
-    const auto copied = fuzz::read_zip(copy, read_settings);
+    PreviousZipIndex intact = *index;
+    const auto copy = fuzz::copy_every_entry(zip, intact, settings);
+    auto copied = fuzz::read_zip(copy, read_settings);
     check(copied.has_value(), "the copy reads back");
-    check(fuzz::same_entries(*index, zip, *copied, copy, settings.enable_obfuscation),
+    check(fuzz::same_entries(intact, zip, *copied, copy, settings.enable_obfuscation),
           "the copy holds the same entries");
+    const std::size_t copies = copied->size();
+    fuzz::copy_every_entry(copy, *copied, settings);
+    check(copied->size() == copies, "no entry of a copy is damaged");
   }
   return 0;
 }

@@ -95,8 +95,9 @@ inline std::span<const std::uint8_t> stored_bytes(std::span<const std::uint8_t> 
 // Whether `b` (read from `b_zip`) holds the entries of `a` (read from
 // `a_zip`): the same names, processing times, checksums, sizes, methods
 // and stored bytes, wherever they lie. Obfuscation bends the uncompressed
-// size of every compressed entry, so with `obfuscated` that size is not
-// compared.
+// size of every compressed entry, and each local header anew, so with
+// `obfuscated` the uncompressed size and what the local header tells of it
+// are not compared.
 inline bool same_entries(const PreviousZipIndex& a, std::span<const std::uint8_t> a_zip, const PreviousZipIndex& b,
                          std::span<const std::uint8_t> b_zip, bool obfuscated) {
   if (a.size() != b.size()) return false;
@@ -105,7 +106,11 @@ inline bool same_entries(const PreviousZipIndex& a, std::span<const std::uint8_t
     if (found == b.end()) return false;
     PreviousZipFile moved = file;
     moved.data_offset = found->second.data_offset;
-    if (obfuscated && file.compressed) moved.uncompressed_size = found->second.uncompressed_size;
+    if (obfuscated) {
+      if (file.compressed) moved.uncompressed_size = found->second.uncompressed_size;
+      moved.inflated_size = found->second.inflated_size;
+      moved.local_uncompressed_size = found->second.local_uncompressed_size;
+    }
     if (moved != found->second) return false;
     if (!std::ranges::equal(stored_bytes(a_zip, file), stored_bytes(b_zip, found->second))) return false;
   }
@@ -114,21 +119,30 @@ inline bool same_entries(const PreviousZipIndex& a, std::span<const std::uint8_t
 
 // A ZIP written with `settings` that copies every entry of `previous`
 // (whose index, read under the same settings, is `index`), as a run that
-// finds nothing changed does. Checks that every step succeeds.
-inline std::vector<std::uint8_t> copy_every_entry(std::span<const std::uint8_t> previous, const PreviousZipIndex& index,
+// finds nothing changed does. Checks that every step succeeds, but for
+// entries whose stored bytes do not check out: those are not copied, and
+// are taken out of `index`, which then names what the copy holds.
+inline std::vector<std::uint8_t> copy_every_entry(std::span<const std::uint8_t> previous, PreviousZipIndex& index,
                                                   const PressleZipSettings& settings) {
   auto zip = PressleZip::create(settings, std::make_unique<PreviousZipInMemory>(previous), &zip_date_cipher());
   check(zip.has_value(), "a ZIP that reads can be the previous ZIP");
   check((*zip)->previous_file_count() == index.size(), "the writer reads the same previous entries");
-  for (const auto& [name, file] : index) {
-    check((*zip)->previous_file_pressle_time(name) == file.pressle_time, "the writer knows each entry's time");
-    check((*zip)->add_previous_file(name).has_value(), "every previous entry can be copied");
+  for (auto entry = index.begin(); entry != index.end();) {
+    check((*zip)->previous_file_pressle_time(entry->first) == entry->second.pressle_time,
+          "the writer knows each entry's time");
+    const auto copied = (*zip)->add_previous_file(entry->first);
+    if (copied) {
+      ++entry;
+      continue;
+    }
+    check(copied.error().variant() == PressleZipError::Variant::kDamagedPreviousFile,
+          "every previous entry can be copied unless it is damaged");
+    entry = index.erase(entry);
   }
   const std::filesystem::path output = scratch_directory() / "copy.zip";
   check((*zip)->finish(output, unsynced_calls()).has_value(), "the copy can be finished");
   return file_bytes(output);
 }
-
 }  // namespace marrowkit::fuzz
 
 #endif  // MARROWKIT_SRC_PRESSLE_ZIP_FUZZ_ZIP_FUZZ_SUPPORT_H_

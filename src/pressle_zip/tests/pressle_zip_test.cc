@@ -286,7 +286,27 @@ TEST(PressleZip, Zip64RecordsStartAbove65535Entries) {
     if (count > 0xFFFF) {
       expect_python_reads(output, count);
     }
+    auto reread = PressleZip::create(fast_settings(), std::move(*PreviousZipSource::open_file(output)));
+    ASSERT_TRUE(reread.has_value()) << reread.error().text();
+    EXPECT_EQ((*reread)->previous_file_count(), count);
   }
+  // Tuned end records add to the counts, and take the ZIP64 form for it.
+  PressleZipSettings obfuscating = fast_settings();
+  obfuscating.enable_obfuscation = true;
+  obfuscating.obfuscation_discretion_percentage = 100;
+  auto zip = new_zip(obfuscating);
+  for (std::size_t i = 0; i < 0xFFFF; ++i) {
+    testing::ChunkList empty({});
+    ASSERT_TRUE(zip->add_file("e/" + std::to_string(i), empty, false, 0).has_value());
+  }
+  const auto output = directory.path() / "tuned.zip";
+  ASSERT_TRUE(zip->finish(output).has_value());
+  const Bytes tuned = testing::read_file(output);
+  ASSERT_GE(tuned.size(), 42u);
+  EXPECT_EQ(Bytes(tuned.end() - 42, tuned.end() - 38), (Bytes{'P', 'K', 6, 7}));
+  auto reread = PressleZip::create(obfuscating, std::move(*PreviousZipSource::open_file(output)));
+  ASSERT_TRUE(reread.has_value()) << reread.error().text();
+  EXPECT_EQ((*reread)->previous_file_count(), 0xFFFFu);
 }
 
 TEST(PressleZip, AnEmptyArchiveIsTheEndRecordAlone) {

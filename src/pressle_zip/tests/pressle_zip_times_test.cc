@@ -274,14 +274,72 @@ TEST(PressleZipTimes, ObfuscatedArchiveIsReusedByAnObfuscatingRun) {
   }
   const auto second = scratch.path() / "second.zip";
   finish(*zip, second);
+  // The copies carry the forms and the true sizes the checks of a copy
+  // read: copied once more, each is intact.
   auto reread = create(settings, &second);
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(reread->previous_file_count(), pack().size());
+  for (const TestEntry& entry : pack()) {
+    const auto copied = reread->add_previous_file(entry.name);
+    EXPECT_TRUE(copied.has_value()) << copied.error().text();
+  }
   const auto pedantic = scratch.path() / "pedantic.zip";
   write_pack(settings_at(Conformance::kPedantic), pedantic);
   const auto reads = java_reads({pedantic, second});
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[1], reads[0]);
+}
+
+// An entry whose stored bytes changed after they were written is not
+// copied: the writer says so and adds nothing, so the entry can be made
+// anew under its name, and every other entry is copied.
+TEST(PressleZipTimes, ADamagedEntryIsNotCopied) {
+  testing::TempDir scratch(/*as_tmpdir=*/true);
+  const auto pedantic = scratch.path() / "pedantic.zip";
+  write_pack(settings_at(Conformance::kPedantic), pedantic);
+  PressleZipSettings disregard = settings_at(Conformance::kDisregard);
+  disregard.obfuscation_discretion_percentage = 37;
+  disregard.size_increasing_obfuscation = true;
+  const std::string stored = "assets/minecraft/textures/block/Stone42.PNG";
+  const std::string deflated = pack()[2].name;
+  for (const PressleZipSettings& settings : {settings_at(Conformance::kHigh), disregard}) {
+    SCOPED_TRACE(settings.enable_obfuscation ? "disregard" : "high");
+    const auto first = scratch.path() / "first.zip";
+    write_pack(settings, first);
+    Bytes bytes = testing::read_file(first);
+    const auto source = testing::previous_zip_of(bytes);
+    const auto index = read_previous_zip(
+        *source, {.enable_obfuscation = settings.enable_obfuscation, .zip_prefix = settings.enable_obfuscation},
+        cipher);
+    ASSERT_TRUE(index.has_value()) << index.error().text();
+    ASSERT_TRUE(index->at(deflated).compressed);
+    for (const std::string& name : {stored, deflated}) {
+      const PreviousZipFile& file = index->at(name);
+      bytes.at(file.data_offset + file.compressed_size / 2) ^= 0x01;
+    }
+    testing::write_file(first, bytes);
+
+    auto zip = create(settings, &first);
+    ASSERT_NE(zip, nullptr);
+    for (const TestEntry& entry : pack()) {
+      const auto copied = zip->add_previous_file(entry.name);
+      if (entry.name != stored && entry.name != deflated) {
+        EXPECT_TRUE(copied.has_value()) << copied.error().text();
+        continue;
+      }
+      ASSERT_FALSE(copied.has_value()) << entry.name;
+      EXPECT_EQ(copied.error().variant(), PressleZipError::Variant::kDamagedPreviousFile);
+      EXPECT_EQ(copied.error().text(), "The entry is damaged in the previous ZIP: " + entry.name);
+      testing::ChunkList stream = testing::chunked(entry.data, 1000);
+      const auto added = zip->add_file(entry.name, stream, entry.skip_compression, entry.data.size());
+      EXPECT_TRUE(added.has_value()) << added.error().text();
+    }
+    const auto second = scratch.path() / "second.zip";
+    finish(*zip, second);
+    const auto reads = java_reads({pedantic, second});
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[1], reads[0]);
+  }
 }
 
 TEST(PressleZipTimes, ProcessCipherIsUsedWithoutAnInjectedOne) {
