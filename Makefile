@@ -71,8 +71,9 @@ fuzz-build: deps
 fuzz: fuzz-build
 	fuzz/run-fuzzers -b $(FUZZ_DIR) -t $(FUZZ_SECONDS) -j $(FUZZ_JOBS)
 
-# Whole-pack benchmark against zip, advzip, pngquant, oggenc and jq
-# (bench/run --help); for instance make bench BENCH_ARGS="--small --scaling".
+# Whole-pack benchmark against zip, advzip, zopflipng, optipng, pngquant,
+# oggenc and jq (bench/run --help); for instance
+# make bench BENCH_ARGS="--small --scaling".
 bench: build
 	bench/run $(BENCH_ARGS)
 

@@ -19,18 +19,23 @@ SHARES = ("textures", "sounds", "JSON", "other")
 BASELINE = "advzip"
 
 # (label, steps timed, output ZIP or None, tree and share for a step row). The
-# lossless peers leave the textures as they are: lossless PNG optimizers are
-# left out of the peer set.
+# two lossless chains share their sound and JSON steps.
 ROWS = [
     ("zip -9 -r", ["zip9"], "zip9.zip", None),
     ("advzip -z -4, over zip -9 -r", ["zip9", "advzip"], "advzip.zip", None),
-    ("peers, lossless", ["ll-sound", "ll-json", "ll-zip"], "peers-lossless.zip", None),
-    ("  textures as they are", [], None, ("lossless", "textures")),
+    ("peers, lossless", ["ll-png", "ll-sound", "ll-json", "ll-zip"], "peers-lossless.zip", None),
+    ("  zopflipng -m", ["ll-png"], None, ("lossless", "textures")),
     ("  oggenc: WAV, FLAC, MP3", ["ll-sound"], None, ("lossless", "sounds")),
     ("  jq -c", ["ll-json"], None, ("lossless", "JSON")),
     ("  zip -9 -r, advzip -z -4", ["ll-zip"], None, None),
-    ("peers, lossy", ["ly-png", "ly-sound", "ly-json", "ly-zip"], "peers-lossy.zip", None),
-    ("  pngquant", ["ly-png"], None, ("lossy", "textures")),
+    ("peers, lossless, optipng", ["lo-png", "ll-sound", "ll-json", "lo-zip"], "peers-lossless-optipng.zip", None),
+    ("  optipng -o2 -strip all", ["lo-png"], None, ("lossless-optipng", "textures")),
+    ("  oggenc, as above", ["ll-sound"], None, ("lossless-optipng", "sounds")),
+    ("  jq -c, as above", ["ll-json"], None, ("lossless-optipng", "JSON")),
+    ("  zip -9 -r, advzip -z -4", ["lo-zip"], None, None),
+    ("peers, lossy", ["ly-png", "ly-zpng", "ly-sound", "ly-json", "ly-zip"], "peers-lossy.zip", None),
+    ("  pngquant", ["ly-png"], None, ("lossy-pngquant", "textures")),
+    ("  zopflipng -m", ["ly-zpng"], None, ("lossy", "textures")),
     ("  oggenc: every sound", ["ly-sound"], None, ("lossy", "sounds")),
     ("  jq -c", ["ly-json"], None, ("lossy", "JSON")),
     ("  zip -9 -r, advzip -z -4", ["ly-zip"], None, None),
@@ -38,6 +43,17 @@ ROWS = [
     ("Marrowkit, lossless options", ["mk-lossless"], "marrowkit-lossless.zip", None),
 ]
 
+# The texture share of Marrowkit against each PNG peer: (label, Marrowkit's
+# full run, its run on the textures alone, the peer chain's ZIP, the peer's
+# texture steps).
+TEXTURE_ROWS = [
+    ("lossless options / zopflipng -m", "marrowkit-lossless.zip", "mk-textures-lossless",
+     "peers-lossless.zip", ["ll-png"]),
+    ("lossless options / optipng -o2 -strip all", "marrowkit-lossless.zip", "mk-textures-lossless",
+     "peers-lossless-optipng.zip", ["lo-png"]),
+    ("default options / pngquant, zopflipng -m", "marrowkit-default.zip", "mk-textures-default",
+     "peers-lossy.zip", ["ly-png", "ly-zpng"]),
+]
 
 def share_of(name):
     lower = name.lower()
@@ -163,6 +179,33 @@ def main():
     print("Step rows (indented) give their share's bytes after the step, as files before zipping; a chain's")
     print("row adds up its steps' times and takes their largest peak. Peak: the largest single process")
     print("(parallel peers run many at once). Shares in a ZIP include their entries' headers; MB = 10^6 bytes.")
+
+    texture_lines = []
+    for label, mk_zip, mk_step, peer_zip, peer_steps in TEXTURE_ROWS:
+        mk_time, peer_times = read_time(times, mk_step), [read_time(times, s) for s in peer_steps]
+        if not (out / mk_zip).exists() or not (out / peer_zip).exists() or mk_time is None \
+                or None in peer_times or mk_time[3] != 0 or any(t[3] != 0 for t in peer_times):
+            continue
+        mk_bytes, peer_bytes = zip_shares(out / mk_zip)["textures"], zip_shares(out / peer_zip)["textures"]
+        peer_wall, peer_cpu = sum(t[0] for t in peer_times), sum(t[1] for t in peer_times)
+        texture_lines.append(f"{label:42} {mb(mk_bytes):>9} {mb(peer_bytes):>9} {mk_bytes / peer_bytes:>6.3f}"
+                             f" {mk_time[0]:>9.1f} {peer_wall:>9.1f} {mk_time[0] / peer_wall:>6.3f}"
+                             f" {mk_time[1]:>9.1f} {peer_cpu:>9.1f}")
+        alone = out / mk_zip.replace("marrowkit-", "marrowkit-textures-")
+        if alone.exists() and zip_shares(alone)["textures"] != mk_bytes:
+            texture_lines.append(f"{'':42} (its run on the textures alone: {mb(zip_shares(alone)['textures'])} MB)")
+    if texture_lines:
+        print()
+        print("Textures, Marrowkit against each PNG peer:")
+        header = f"{'Marrowkit / peer':42} {'MK MB':>9} {'peer MB':>9} {'/peer':>6} {'MK wall s':>9}" \
+                 f" {'peer wall':>9} {'/peer':>6} {'MK CPU s':>9} {'peer CPU':>9}"
+        print(header)
+        print("-" * len(header))
+        print("\n".join(texture_lines))
+        print()
+        print("MB: the texture share of the full runs' ZIPs (Marrowkit's, the peer chain's), entry headers")
+        print("included. Wall and CPU s: Marrowkit on the pack's textures alone (with pack.mcmeta and the")
+        print(".png.mcmeta files), writing its ZIP included; the peer's texture steps, zipping not included.")
 
     scaling = sorted((int(p.stem.split("-")[-1]), read_time(times, p.stem))
                      for p in times.glob("mk-threads-*.time"))
