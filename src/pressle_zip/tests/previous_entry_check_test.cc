@@ -25,7 +25,9 @@ Bytes deflated(const Bytes& data) {
 // The stored bytes of an entry of uncompressed data `data`, checked where
 // they lie in a previous ZIP (behind a few other bytes).
 std::optional<std::uint32_t> check(const Bytes& stored, PreviousZipFile file, Bytes* copied = nullptr) {
-  Bytes zip(7, 'z');
+  Bytes zip;
+  zip.reserve(7 + stored.size() + 5);
+  zip.assign(7, 'z');
   zip.insert(zip.end(), stored.begin(), stored.end());
   zip.insert(zip.end(), 5, 'z');
   file.data_offset = 7;
