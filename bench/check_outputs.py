@@ -9,10 +9,9 @@ the pack's files, none lost and none added (a sound may have changed its
 extension to .ogg). With --decode: every PNG decodes (Pillow), every sound is
 Ogg Vorbis and decodes (oggdec), every JSON file parses. With --lossless:
 every texture has the pack texture's pixels (8-bit RGBA, exactly), and every
-sound that was Ogg Vorbis in the pack decodes to the same samples. Marrowkit
-applies a texture's gAMA chunk when it decodes it (the game ignores the
-chunk); such a texture passes when its pixels are the pack's with that gamma
-applied, within one level, and the line counts them apart.
+sound that was Ogg Vorbis in the pack decodes to the same samples. Pixels
+are the stored sample values, as the game reads them: a gAMA chunk is not
+applied, neither by Pillow here nor by Marrowkit.
 
 Prints one line per check; exits with status 1 when any fails.
 """
@@ -78,28 +77,15 @@ def check_names(names, pack_files, report):
                 f"{len(duplicates)} repeated", missing + unexpected + duplicates)
 
 
-def pixels(data, with_gamma=False):
-    """8-bit RGBA pixels; with `with_gamma`, also the gAMA chunk's gamma
-    (None without one)."""
+def pixels(data):
+    """8-bit RGBA pixels, the stored values (no gAMA applied)."""
     from PIL import Image  # python3-pil
 
     with Image.open(io.BytesIO(data)) as image:
         image.verify()  # chunk CRCs and structure
     with Image.open(io.BytesIO(data)) as image:
         image.load()
-        rgba = image.convert("RGBA").tobytes()
-        return (rgba, image.info.get("gamma")) if with_gamma else rgba
-
-
-def gamma_applied_within_one_level(source, gamma, out):
-    """Whether `out` is `source` with a file gamma applied for a 2.2 display,
-    as a decoder that applies gAMA gives it, alpha left alone."""
-    if not gamma or len(source) != len(out):
-        return False
-    exponent = 1.0 / (gamma * 2.2)
-    table = [255.0 * (v / 255.0) ** exponent for v in range(256)]
-    return all(abs(b - (a if i % 4 == 3 else table[a])) <= 1.0
-               for i, (a, b) in enumerate(zip(source, out)))
+        return image.convert("RGBA").tobytes()
 
 
 def ogg_samples(path):
@@ -129,11 +115,8 @@ def check_contents(zip_path, pack_dir, lossless, report):
             return "undecodable", f"{info.filename} ({e})"
         if not lossless:
             return "ok", None
-        source, gamma = pixels((pack_dir / by_identity[info.filename]).read_bytes(), with_gamma=True)
-        if source == out:
+        if pixels((pack_dir / by_identity[info.filename]).read_bytes()) == out:
             return "ok", None
-        if gamma_applied_within_one_level(source, gamma, out):
-            return "with their gAMA chunk's gamma applied", info.filename
         return "changed", info.filename
 
     def sound_result(info):
@@ -169,12 +152,8 @@ def check_contents(zip_path, pack_dir, lossless, report):
         summarize(report, list(jsons), "JSON files parse", None)
 
 
-# Statuses that pass but are counted apart.
-PASSING = ("ok", "with their gAMA chunk's gamma applied")
-
-
 def summarize(report, results, what, exactness):
-    bad = [r for r in results if r[0] not in PASSING]
+    bad = [r for r in results if r[0] != "ok"]
     counts = {}
     for kind, _ in results:
         if kind != "ok":
