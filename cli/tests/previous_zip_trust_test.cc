@@ -27,6 +27,7 @@ namespace {
 using marrowkit::testing::Bytes;
 using marrowkit::testing::run_command;
 using marrowkit::testing::shell_quote;
+using testing::crc32_of;
 using testing::Outcome;
 using testing::run_program;
 
@@ -95,15 +96,6 @@ std::map<std::string, std::string> all_copied() {
   std::map<std::string, std::string> copied;
   for (const auto& [name, contents] : pack_files()) copied[name] = "Copied from previous run";
   return copied;
-}
-
-std::uint32_t crc32_of(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (const char c : bytes) {
-    crc ^= static_cast<std::uint8_t>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 // Python's zipfile: "ok" when every entry's CRC-32 checks out, then each

@@ -29,6 +29,7 @@ namespace marrowkit::cli {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::crc32_of;
 using testing::Outcome;
 using testing::run_program;
 using testing::RunningProgram;
@@ -82,15 +83,6 @@ std::map<std::string, std::string> zip_contents(const std::filesystem::path& zip
     }
   }
   return contents;
-}
-
-std::uint32_t crc32_of(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (const char c : bytes) {
-    crc ^= static_cast<std::uint8_t>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 TEST(ProgramOutput, AnOutputThatIsNoRegularFileIsWrittenIntoAndKept) {

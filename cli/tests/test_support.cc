@@ -11,6 +11,16 @@
 #include "logging/log.h"
 
 namespace marrowkit::cli::testing {
+
+std::uint32_t crc32_of(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char c : bytes) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
 namespace {
 
 // The process-wide sink can be installed only once; it forwards to the

@@ -6,6 +6,7 @@
 #define MARROWKIT_CLI_TESTS_TEST_SUPPORT_H_
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,9 @@
 namespace marrowkit::cli::testing {
 
 using marrowkit::testing::TempDir;
+
+// The CRC-32 of ZIP entries (and PNG chunks) over `bytes`.
+std::uint32_t crc32_of(std::string_view bytes);
 
 // An anonymous in-memory file, closed on destruction.
 class MemoryFile {

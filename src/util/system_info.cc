@@ -144,4 +144,9 @@ SystemFacts query_system_facts() {
   return SystemFacts{.logical_processors = logical_processors(), .available_memory_bytes = available_memory_bytes()};
 }
 
+std::uint64_t memory_budget_bytes(const SystemInfo& system_info) {
+  constexpr std::uint64_t kMinimum = std::uint64_t{1} << 30;
+  return std::max(kMinimum, system_info().available_memory_bytes / 4);
+}
+
 }  // namespace marrowkit

@@ -46,6 +46,10 @@ struct MemoryInfoFiles {
 // not; 0 when neither is.
 std::uint64_t available_memory_bytes(const MemoryInfoFiles& files = {});
 
+// The size of a process-wide memory budget (decoded textures, sounds): a
+// quarter of the available memory, and at least 1 GiB.
+std::uint64_t memory_budget_bytes(const SystemInfo& system_info);
+
 }  // namespace marrowkit
 
 #endif  // MARROWKIT_SRC_UTIL_SYSTEM_INFO_H_

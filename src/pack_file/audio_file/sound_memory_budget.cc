@@ -31,8 +31,7 @@ std::uint64_t estimated_sound_memory(std::uint64_t file_size, bool is_ogg_vorbis
 }
 
 std::uint64_t sound_memory_budget_bytes(const SystemInfo& system_info) {
-  constexpr std::uint64_t kMinimum = std::uint64_t{1} << 30;
-  return std::max(kMinimum, system_info().available_memory_bytes / 4);
+  return memory_budget_bytes(system_info);
 }
 
 WeightedSemaphore& sound_memory_budget() {

@@ -1,12 +1,9 @@
 #include "src/pack_file/png_file/decoded_pixel_budget.h"
 
-#include <algorithm>
-
 namespace marrowkit {
 
 std::uint64_t decoded_pixel_budget_bytes(const SystemInfo& system_info) {
-  constexpr std::uint64_t kMinimum = std::uint64_t{1} << 30;
-  return std::max(kMinimum, system_info().available_memory_bytes / 4);
+  return memory_budget_bytes(system_info);
 }
 
 WeightedSemaphore& decoded_pixel_budget() {
