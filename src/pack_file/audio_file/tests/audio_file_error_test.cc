@@ -20,7 +20,7 @@ TEST(AudioFileError, Texts) {
        "Could not find a decodable audio track. Is this file in a supported format, and its extension correct?"},
       {AudioFileError::SablewrenError{sablewren::optimize_ogg_vorbis({}, false).error()},
        "Ogg read error: No Ogg capture pattern found"},
-      {AudioFileError::SablewrenError{sablewren::OptimizeOggVorbisError::TooLongForMinecraft{}},
+      {AudioFileError::SablewrenError{sablewren::OptimizeOggVorbisError::too_long_for_minecraft()},
        "The Minecraft sample count limit for audio files was exceeded. Please reduce the sampling frequency or "
        "duration"},
       {AudioFileError::Io{IoError::custom(IoErrorKind::kOther, "disk on fire")}, "I/O error: disk on fire"},
