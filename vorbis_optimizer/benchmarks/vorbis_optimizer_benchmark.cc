@@ -38,13 +38,23 @@ std::vector<std::vector<std::uint8_t>> corpus() {
   return files;
 }
 
-void BM_OptimizePackets(benchmark::State& state) {
+// The packets of every stream of the corpus, and the corpus's size.
+struct CorpusPackets {
   std::vector<std::vector<testing::Packet>> streams;
   std::int64_t bytes = 0;
+};
+
+CorpusPackets corpus_packets() {
+  CorpusPackets corpus_packets;
   for (const auto& file : corpus()) {
-    bytes += static_cast<std::int64_t>(file.size());
-    for (auto& stream : testing::read_ogg_packets(file)) streams.push_back(std::move(stream.packets));
+    corpus_packets.bytes += static_cast<std::int64_t>(file.size());
+    for (auto& stream : testing::read_ogg_packets(file)) corpus_packets.streams.push_back(std::move(stream.packets));
   }
+  return corpus_packets;
+}
+
+void BM_OptimizePackets(benchmark::State& state) {
+  const auto [streams, bytes] = corpus_packets();
   for (auto _ : state) {
     for (const auto& packets : streams) benchmark::DoNotOptimize(testing::optimize_packets(packets));
   }
@@ -64,12 +74,7 @@ void BM_OptimizeOggVorbis(benchmark::State& state) {
 BENCHMARK(BM_OptimizeOggVorbis)->Unit(benchmark::kMillisecond);
 
 void BM_WriteOggPages(benchmark::State& state) {
-  std::vector<std::vector<testing::Packet>> streams;
-  std::int64_t bytes = 0;
-  for (const auto& file : corpus()) {
-    bytes += static_cast<std::int64_t>(file.size());
-    for (auto& stream : testing::read_ogg_packets(file)) streams.push_back(std::move(stream.packets));
-  }
+  const auto [streams, bytes] = corpus_packets();
   std::vector<std::uint8_t> output;
   for (auto _ : state) {
     output.clear();
