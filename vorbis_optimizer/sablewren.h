@@ -15,21 +15,17 @@
 // sample, keeping the input's trimming of the end. Streams that are not
 // Vorbis are dropped; chained Vorbis streams are all kept.
 //
-// With `obfuscate`, the output also carries the Ogg obfuscation (see
-// RemuxSettings::ogg_obfuscation), which some players refuse.
-//
-// Errors:
-//   - TooLongForMinecraft: a stream is longer than the 2^31 samples the
-//     game plays (an output granule position of 2^31 or more);
-//   - TwoPassOptimization: the file could not be read or optimized; it
-//     wraps the RemuxError, whose text says why: an Ogg read error (no
-//     capture pattern, a bad checksum, a page cut short, ...), a Vorbis
-//     optimization error (a malformed header or packet), grouped streams
-//     or a reused stream serial, or no Vorbis stream at all.
+// With `obfuscate`, the output also carries the Ogg obfuscation, which
+// some players refuse: the identification header's bitrates become -1,
+// its page carries the stream's serial plus 1 (a stream of its own), and
+// every granule position is XORed with 2^63.
 //
 // Thread-safe: calls share nothing, so files may be optimized on several
 // threads at once. The call allocates the output and a few work buffers;
-// its time grows linearly with the file.
+// its time grows linearly with the file. Log records go through the
+// logging facade under the targets sablewren::remuxer::ogg_to_ogg,
+// sablewren::vorbis::optimizer (and targets below it) and
+// sablewren::vorbis::codebook.
 #ifndef MARROWKIT_VORBIS_OPTIMIZER_SABLEWREN_H_
 #define MARROWKIT_VORBIS_OPTIMIZER_SABLEWREN_H_
 
@@ -37,46 +33,53 @@
 #include <expected>
 #include <span>
 #include <string>
-#include <type_traits>
+#include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
-
-#include "vorbis_optimizer/src/remuxer/ogg_to_ogg.h"
-#include "vorbis_optimizer/src/remuxer/remux_error.h"
 
 namespace sablewren {
 
+// Why optimize_ogg_vorbis() gave no file. Its text is the sentence a user
+// sees; debug_text() names the variant with what it carries.
 class OptimizeOggVorbisError {
  public:
-  // The remuxer failed; the text is the RemuxError's own, without a prefix.
-  struct TwoPassOptimization {
-    RemuxError error;
+  enum class Variant {
+    // The file could not be read or optimized. The text, without a prefix
+    // of its own, says why: an Ogg read error (no capture pattern, a bad
+    // checksum, a page cut short, ...), a Vorbis optimization error (a
+    // malformed header or packet), grouped streams or a reused stream
+    // serial, or no Vorbis stream at all.
+    kTwoPassOptimization,
+    // A stream is longer than the 2^31 samples the game plays (an output
+    // granule position of 2^31 or more): "The Minecraft sample count limit
+    // for audio files was exceeded. Please reduce the sampling frequency
+    // or duration".
+    kTooLongForMinecraft,
   };
-  // "The Minecraft sample count limit for audio files was exceeded. Please
-  // reduce the sampling frequency or duration".
-  struct TooLongForMinecraft {};
-  using Value = std::variant<TwoPassOptimization, TooLongForMinecraft>;
 
-  template <typename Alternative>
-  requires std::is_constructible_v<Value, Alternative> OptimizeOggVorbisError(Alternative alternative)
-      : value_(std::move(alternative)) {}
+  // `text` and `debug_text` are those of the failure of the two passes.
+  static OptimizeOggVorbisError two_pass_optimization(std::string text, std::string_view debug_text);
+  static OptimizeOggVorbisError too_long_for_minecraft();
 
-  const Value& value() const {
-    return value_;
+  Variant variant() const {
+    return variant_;
   }
-  template <typename Alternative>
-  bool is() const {
-    return std::holds_alternative<Alternative>(value_);
+  const std::string& text() const {
+    return text_;
   }
-
-  std::string text() const;
-  // "TwoPassOptimization(<the RemuxError's debug form>)" or
+  // "TwoPassOptimization(OggError(NoCapturePattern))", ...,
   // "TooLongForMinecraft".
-  std::string debug_text() const;
+  const std::string& debug_text() const {
+    return debug_text_;
+  }
 
  private:
-  Value value_;
+  OptimizeOggVorbisError(Variant variant, std::string text, std::string debug_text)
+      : variant_(variant), text_(std::move(text)), debug_text_(std::move(debug_text)) {}
+
+  Variant variant_;
+  std::string text_;
+  std::string debug_text_;
 };
 
 // The optimized file. `data` is not kept after the call returns.

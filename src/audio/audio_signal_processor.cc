@@ -32,10 +32,10 @@ struct OpenedInput {
 };
 
 // The first checks of an FFmpeg input's format, in their order.
-std::optional<AudioFileError> check_channels_and_frequency(unsigned channels, std::uint32_t sampling_frequency) {
-  if (channels == 0) return AudioFileError::UnsupportedChannelCount{};
-  if (sampling_frequency == 0) return AudioFileError::UnknownSamplingFrequency{};
-  if (channels > 2) return AudioFileError::UnsupportedChannelCount{};
+std::optional<AudioSignalError> check_channels_and_frequency(unsigned channels, std::uint32_t sampling_frequency) {
+  if (channels == 0) return AudioSignalError::UnsupportedChannelCount{};
+  if (sampling_frequency == 0) return AudioSignalError::UnknownSamplingFrequency{};
+  if (channels > 2) return AudioSignalError::UnsupportedChannelCount{};
   return std::nullopt;
 }
 
@@ -43,7 +43,7 @@ std::optional<AudioFileError> check_channels_and_frequency(unsigned channels, st
 // Hz, or 2^31 Hz and above) before the checks see it: the error that the
 // checks give for the format chunk's values, if that is why `input` could
 // not be opened.
-std::optional<AudioFileError> refused_wave_format(std::span<const std::uint8_t> input) {
+std::optional<AudioSignalError> refused_wave_format(std::span<const std::uint8_t> input) {
   const auto wave = read_wave_format(input);
   if (!wave) return std::nullopt;
   const std::uint32_t frequency = wave->sampling_frequency;
@@ -51,21 +51,22 @@ std::optional<AudioFileError> refused_wave_format(std::span<const std::uint8_t> 
     return std::nullopt;
   }
   if (auto refused = check_channels_and_frequency(wave->channels, frequency)) return refused;
-  return AudioFileError::InvalidSourceSamplingFrequency{frequency};
+  return AudioSignalError::InvalidSourceSamplingFrequency{frequency};
 }
 
-std::expected<OpenedInput, AudioFileError> open_input(std::span<const std::uint8_t> input, bool is_ogg_vorbis) {
+std::expected<OpenedInput, AudioSignalError> open_input(std::span<const std::uint8_t> input, bool is_ogg_vorbis) {
   OpenedInput opened;
   if (is_ogg_vorbis) {
     auto source = VorbisFileSource::open(input);
-    if (!source) return std::unexpected(AudioFileError(AudioFileError::Vorbis{source.error()}));
-    if ((*source)->channels() > 2) return std::unexpected(AudioFileError(AudioFileError::UnsupportedChannelCount{}));
+    if (!source) return std::unexpected(AudioSignalError(AudioSignalError::Vorbis{source.error()}));
+    if ((*source)->channels() > 2)
+      return std::unexpected(AudioSignalError(AudioSignalError::UnsupportedChannelCount{}));
     opened.vorbis = std::move(*source);
     opened.source = opened.vorbis.get();
   } else {
     auto source = FfmpegSource::open(input);
     if (!source) {
-      if (std::holds_alternative<AudioFileError::AudioDecoding>(source.error().value())) {
+      if (std::holds_alternative<AudioSignalError::AudioDecoding>(source.error().value())) {
         if (auto refused = refused_wave_format(input)) return std::unexpected(std::move(*refused));
       }
       return std::unexpected(source.error());
@@ -75,28 +76,28 @@ std::expected<OpenedInput, AudioFileError> open_input(std::span<const std::uint8
       return std::unexpected(std::move(*refused));
     }
     if (auto decoder = ffmpeg.open_decoder(); !decoder) {
-      return std::unexpected(AudioFileError(AudioFileError::AudioDecoding{decoder.error()}));
+      return std::unexpected(AudioSignalError(AudioSignalError::AudioDecoding{decoder.error()}));
     }
     opened.ffmpeg = std::move(*source);
     opened.source = opened.ffmpeg.get();
   }
   if (opened.source->sampling_frequency() > kMaximumSamplingFrequency) {
     return std::unexpected(
-        AudioFileError(AudioFileError::InvalidSourceSamplingFrequency{opened.source->sampling_frequency()}));
+        AudioSignalError(AudioSignalError::InvalidSourceSamplingFrequency{opened.source->sampling_frequency()}));
   }
   return opened;
 }
 
 }  // namespace
 
-std::expected<TranscodedSignal, AudioFileError> process_audio_signal(std::span<const std::uint8_t> input,
-                                                                     bool is_ogg_vorbis,
-                                                                     const TranscodeSettings& settings) {
+std::expected<TranscodedSignal, AudioSignalError> process_audio_signal(std::span<const std::uint8_t> input,
+                                                                       bool is_ogg_vorbis,
+                                                                       const TranscodeSettings& settings) {
   if (settings.channels && *settings.channels != 1 && *settings.channels != 2) {
     internal_error("transcoding asked for " + std::to_string(*settings.channels) + " channels");
   }
   if (!valid_pitch(settings.target_pitch)) {
-    return std::unexpected(AudioFileError(AudioFileError::InvalidTargetPitch{settings.target_pitch}));
+    return std::unexpected(AudioSignalError(AudioSignalError::InvalidTargetPitch{settings.target_pitch}));
   }
 
   auto opened = open_input(input, is_ogg_vorbis);
@@ -108,7 +109,7 @@ std::expected<TranscodedSignal, AudioFileError> process_audio_signal(std::span<c
   output_format.channels = settings.channels.value_or(input_format.channels);
   const std::uint32_t requested = settings.sampling_frequency.value_or(output_format.channels == 1 ? 32000 : 40050);
   if (requested > kMaximumSamplingFrequency) {
-    return std::unexpected(AudioFileError(AudioFileError::InvalidTargetSamplingFrequency{requested}));
+    return std::unexpected(AudioSignalError(AudioSignalError::InvalidTargetSamplingFrequency{requested}));
   }
   output_format.sampling_frequency = std::min(requested, input_format.sampling_frequency);
 
@@ -121,10 +122,10 @@ std::expected<TranscodedSignal, AudioFileError> process_audio_signal(std::span<c
   auto all_zero = condition_signal(source, input_format, output_format, settings.target_pitch, *encoder);
   if (!all_zero) return std::unexpected(all_zero.error());
   if (opened->vorbis && opened->vorbis->error()) {
-    return std::unexpected(AudioFileError(AudioFileError::Vorbis{*opened->vorbis->error()}));
+    return std::unexpected(AudioSignalError(AudioSignalError::Vorbis{*opened->vorbis->error()}));
   }
   if (opened->ffmpeg && opened->ffmpeg->error()) {
-    return std::unexpected(AudioFileError(AudioFileError::AudioDecoding{*opened->ffmpeg->error()}));
+    return std::unexpected(AudioSignalError(AudioSignalError::AudioDecoding{*opened->ffmpeg->error()}));
   }
   return TranscodedSignal{.encoder = std::move(*encoder),
                           .all_zero = *all_zero,

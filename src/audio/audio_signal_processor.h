@@ -25,7 +25,7 @@
 #include <optional>
 #include <span>
 
-#include "src/audio/audio_file_error.h"
+#include "src/audio/audio_signal_error.h"
 #include "src/audio/vorbis_encoder.h"
 
 namespace marrowkit::audio {
@@ -62,7 +62,7 @@ struct TranscodedSignal {
 };
 
 // `input` is the whole file; `is_ogg_vorbis` picks vorbisfile (true) or
-// FFmpeg (false), whatever the content. Errors, as AudioFileError:
+// FFmpeg (false), whatever the content. Errors, as AudioSignalError:
 // - InvalidTargetPitch: target_pitch is not 1.0 and not a finite number
 //   from 1/64 to 64 (checked before anything is decoded);
 // - Vorbis: ov_open_callbacks failed; encoder set-up failed; a decoding
@@ -79,9 +79,9 @@ struct TranscodedSignal {
 //   768000 Hz), InvalidTargetSamplingFrequency (the requested one is);
 // - InvalidTargetBitrate; ResamplingFailure.
 // Throws InternalError when `settings.channels` is neither 1 nor 2.
-std::expected<TranscodedSignal, AudioFileError> process_audio_signal(std::span<const std::uint8_t> input,
-                                                                     bool is_ogg_vorbis,
-                                                                     const TranscodeSettings& settings);
+std::expected<TranscodedSignal, AudioSignalError> process_audio_signal(std::span<const std::uint8_t> input,
+                                                                       bool is_ogg_vorbis,
+                                                                       const TranscodeSettings& settings);
 
 }  // namespace marrowkit::audio
 

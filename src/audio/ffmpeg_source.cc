@@ -95,8 +95,8 @@ std::int64_t seek_memory(void* opaque, std::int64_t offset, int whence) {
   return target;
 }
 
-std::unexpected<AudioFileError> decoding_failure(DecodingError error) {
-  return std::unexpected(AudioFileError(AudioFileError::AudioDecoding{std::move(error)}));
+std::unexpected<AudioSignalError> decoding_failure(DecodingError error) {
+  return std::unexpected(AudioSignalError(AudioSignalError::AudioDecoding{std::move(error)}));
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ std::uint32_t FfmpegSource::sampling_frequency() const {
   return static_cast<std::uint32_t>(std::max(demuxer_->stream->codecpar->sample_rate, 0));
 }
 
-std::expected<std::unique_ptr<FfmpegSource>, AudioFileError> FfmpegSource::open(std::span<const std::uint8_t> input) {
+std::expected<std::unique_ptr<FfmpegSource>, AudioSignalError> FfmpegSource::open(std::span<const std::uint8_t> input) {
   const std::string& decoders = allowed_decoder_names();
   auto demuxer = std::make_unique<Demuxer>();
   Demuxer& d = *demuxer;
@@ -186,7 +186,7 @@ std::expected<std::unique_ptr<FfmpegSource>, AudioFileError> FfmpegSource::open(
       stream->discard = AVDISCARD_ALL;
     }
   }
-  if (d.stream == nullptr) return std::unexpected(AudioFileError(AudioFileError::NoAudioTrack{}));
+  if (d.stream == nullptr) return std::unexpected(AudioSignalError(AudioSignalError::NoAudioTrack{}));
   if (is_allowed_codec(d.stream->codecpar->codec_id)) d.codec = avcodec_find_decoder(d.stream->codecpar->codec_id);
   if (d.codec == nullptr) return decoding_failure(DecodingError::unsupported_codec());
   return std::unique_ptr<FfmpegSource>(new FfmpegSource(std::move(demuxer)));

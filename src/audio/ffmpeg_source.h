@@ -24,7 +24,7 @@
 #include <span>
 #include <vector>
 
-#include "src/audio/audio_file_error.h"
+#include "src/audio/audio_signal_error.h"
 #include "src/audio/decoded_sample_source.h"
 #include "src/audio/decoding_error.h"
 
@@ -36,7 +36,7 @@ class FfmpegSource final : public DecodedSampleSource {
   // Errors: AudioDecoding (no allowed format recognises the content, the
   // file's header is broken, or the track's codec is not an allowed one)
   // and NoAudioTrack.
-  static std::expected<std::unique_ptr<FfmpegSource>, AudioFileError> open(std::span<const std::uint8_t> input);
+  static std::expected<std::unique_ptr<FfmpegSource>, AudioSignalError> open(std::span<const std::uint8_t> input);
   ~FfmpegSource() override;
 
   // The track's channel count (0 when the file gives none, at most 255)

@@ -59,7 +59,7 @@ class Pipeline {
   }
 
   template <typename Signal>
-  std::expected<bool, AudioFileError> run(Signal& signal) {
+  std::expected<bool, AudioSignalError> run(Signal& signal) {
     // One frame of look-ahead: a frame is processed only once another one
     // follows it.
     std::optional<Frame> ahead;
@@ -82,7 +82,7 @@ class Pipeline {
   }
 
  private:
-  std::expected<void, AudioFileError> add_frame(const Frame& frame) {
+  std::expected<void, AudioSignalError> add_frame(const Frame& frame) {
     for (std::size_t c = 0; c < input_channels_; ++c) {
       if (frame[c] != 0.0f) all_zero_ = false;
     }
@@ -95,7 +95,7 @@ class Pipeline {
     return process_chunk();
   }
 
-  std::expected<void, AudioFileError> process_chunk() {
+  std::expected<void, AudioSignalError> process_chunk() {
     std::array<std::span<const float>, 2> block;
     if (resampler_) {
       std::array<std::span<const float>, 2> chunk;
@@ -115,7 +115,7 @@ class Pipeline {
       block_channels = 2;
     }
     if (auto encoded = sink_.encode_block(std::span(block).first(block_channels)); !encoded) {
-      return std::unexpected(AudioFileError(AudioFileError::Vorbis{encoded.error()}));
+      return std::unexpected(AudioSignalError(AudioSignalError::Vorbis{encoded.error()}));
     }
     return {};
   }
@@ -133,8 +133,8 @@ class Pipeline {
 
 }  // namespace
 
-std::expected<bool, AudioFileError> condition_signal(DecodedSampleSource& source, SignalFormat input,
-                                                     SignalFormat output, float target_pitch, SampleBlockSink& sink) {
+std::expected<bool, AudioSignalError> condition_signal(DecodedSampleSource& source, SignalFormat input,
+                                                       SignalFormat output, float target_pitch, SampleBlockSink& sink) {
   const auto valid_channels = [](std::uint8_t channels) { return channels == 1 || channels == 2; };
   if (!valid_channels(input.channels) || !valid_channels(output.channels) ||
       output.sampling_frequency > input.sampling_frequency) {
@@ -145,7 +145,7 @@ std::expected<bool, AudioFileError> condition_signal(DecodedSampleSource& source
   if (output.sampling_frequency != input.sampling_frequency) {
     auto created = FftResampler::create(input.sampling_frequency, output.sampling_frequency, kChunkFrames,
                                         kResamplerSubChunks, channels);
-    if (!created) return std::unexpected(AudioFileError(AudioFileError::ResamplingFailure{created.error()}));
+    if (!created) return std::unexpected(AudioSignalError(AudioSignalError::ResamplingFailure{created.error()}));
     resampler.emplace(std::move(*created));
   }
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "src/audio/audio_file_error.h"
+#include "src/audio/audio_signal_error.h"
 #include "src/audio/decoded_sample_source.h"
 #include "src/audio/sample_block_sink.h"
 
@@ -41,8 +41,8 @@ struct SignalFormat {
 // all_zero: whether every processed sample was +0.0 or -0.0 (tested before
 // mixing; NaN is not zero). Errors: ResamplingFailure (the resampler could
 // not be set up) and Vorbis (the sink failed); either stops the pipeline.
-std::expected<bool, AudioFileError> condition_signal(DecodedSampleSource& source, SignalFormat input,
-                                                     SignalFormat output, float target_pitch, SampleBlockSink& sink);
+std::expected<bool, AudioSignalError> condition_signal(DecodedSampleSource& source, SignalFormat input,
+                                                       SignalFormat output, float target_pitch, SampleBlockSink& sink);
 
 }  // namespace marrowkit::audio
 

@@ -26,8 +26,8 @@ std::unexpected<VorbisCodecError> library_error(std::string_view library, std::s
   return std::unexpected(VorbisCodecError(VorbisCodecError::Library{library, function, code}));
 }
 
-std::unexpected<AudioFileError> set_up_error(std::string_view library, std::string_view function, int code) {
-  return std::unexpected(AudioFileError(AudioFileError::Vorbis{library_error(library, function, code).error()}));
+std::unexpected<AudioSignalError> set_up_error(std::string_view library, std::string_view function, int code) {
+  return std::unexpected(AudioSignalError(AudioSignalError::Vorbis{library_error(library, function, code).error()}));
 }
 
 void append_page(const ogg_page& page, std::vector<std::uint8_t>& output) {
@@ -106,7 +106,7 @@ const std::vector<std::uint8_t>& VorbisEncoder::output() const {
   return state_->output;
 }
 
-std::expected<VorbisEncoder, AudioFileError> VorbisEncoder::set_up(const EncoderSettings& settings) {
+std::expected<VorbisEncoder, AudioSignalError> VorbisEncoder::set_up(const EncoderSettings& settings) {
   if (settings.channels != 1 && settings.channels != 2) {
     internal_error("Vorbis encoder set up for " + std::to_string(settings.channels) + " channels");
   }
@@ -114,7 +114,7 @@ std::expected<VorbisEncoder, AudioFileError> VorbisEncoder::set_up(const Encoder
   std::uint32_t bitrate = 0;
   if (mode != BitrateControlMode::kCQF) {
     if (settings.target_bitrate_control_metric) bitrate = bitrate_of_metric(*settings.target_bitrate_control_metric);
-    if (bitrate == 0) return std::unexpected(AudioFileError(AudioFileError::InvalidTargetBitrate{}));
+    if (bitrate == 0) return std::unexpected(AudioSignalError(AudioSignalError::InvalidTargetBitrate{}));
   }
 
   auto state = std::make_unique<State>();
@@ -125,7 +125,7 @@ std::expected<VorbisEncoder, AudioFileError> VorbisEncoder::set_up(const Encoder
   vorbis_info_init(&state->info);
   state->info_ready = true;
   if (settings.sampling_frequency > kLargestSigned32 || bitrate > kLargestSigned32) {
-    return std::unexpected(AudioFileError(AudioFileError::Vorbis{VorbisCodecError::OutOfRange{}}));
+    return std::unexpected(AudioSignalError(AudioSignalError::Vorbis{VorbisCodecError::OutOfRange{}}));
   }
   vorbis_info* info = &state->info;
   const int channels = settings.channels;

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "src/audio/audio_file_error.h"
+#include "src/audio/audio_signal_error.h"
 #include "src/audio/sample_block_sink.h"
 #include "src/audio/vorbis_codec_error.h"
 
@@ -54,7 +54,7 @@ class VorbisEncoder final : public SampleBlockSink {
   // InvalidTargetBitrate (VBR, ABR or CABR without a metric, or with one
   // that gives 0 bit/s); Vorbis with OutOfRange (a sampling frequency or
   // bitrate of 2^31 or more) or with the library error of the failing call.
-  static std::expected<VorbisEncoder, AudioFileError> set_up(const EncoderSettings& settings);
+  static std::expected<VorbisEncoder, AudioSignalError> set_up(const EncoderSettings& settings);
 
   VorbisEncoder(VorbisEncoder&&) noexcept;
   VorbisEncoder& operator=(VorbisEncoder&&) noexcept;

@@ -3,7 +3,10 @@
 // a few seconds of sound encoded by oggenc. Bytes per second count the
 // input files. BM_OptimizeOggVorbis is the whole call (both passes over the
 // pages, the packets and the new pages); BM_OptimizePackets the Vorbis
-// optimizer alone, over packets read beforehand. BM_WideStreamPackets runs
+// optimizer alone, over packets read beforehand; BM_WriteOggPages the page
+// writer alone, over the same packets as the remuxer hands them over (the
+// identification header alone on its page, the other two on the next, the
+// last packet ending the stream). BM_WideStreamPackets runs
 // the optimizer over a made-up stream whose packets of 67 bytes span a
 // million residue partitions (255 channels, blocks of 8192, partitions of
 // one value): time per packet.
@@ -17,6 +20,7 @@
 #include "testing/sounds.h"
 #include "vorbis_optimizer/sablewren.h"
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
+#include "vorbis_optimizer/src/ogg/page_writer.h"
 #include "vorbis_optimizer/tests/setup_builder.h"
 #include "vorbis_optimizer/tests/vorbis_reference.h"
 
@@ -34,13 +38,23 @@ std::vector<std::vector<std::uint8_t>> corpus() {
   return files;
 }
 
-void BM_OptimizePackets(benchmark::State& state) {
+// The packets of every stream of the corpus, and the corpus's size.
+struct CorpusPackets {
   std::vector<std::vector<testing::Packet>> streams;
   std::int64_t bytes = 0;
+};
+
+CorpusPackets corpus_packets() {
+  CorpusPackets corpus_packets;
   for (const auto& file : corpus()) {
-    bytes += static_cast<std::int64_t>(file.size());
-    for (auto& stream : testing::read_ogg_packets(file)) streams.push_back(std::move(stream.packets));
+    corpus_packets.bytes += static_cast<std::int64_t>(file.size());
+    for (auto& stream : testing::read_ogg_packets(file)) corpus_packets.streams.push_back(std::move(stream.packets));
   }
+  return corpus_packets;
+}
+
+void BM_OptimizePackets(benchmark::State& state) {
+  const auto [streams, bytes] = corpus_packets();
   for (auto _ : state) {
     for (const auto& packets : streams) benchmark::DoNotOptimize(testing::optimize_packets(packets));
   }
@@ -58,6 +72,27 @@ void BM_OptimizeOggVorbis(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_OptimizeOggVorbis)->Unit(benchmark::kMillisecond);
+
+void BM_WriteOggPages(benchmark::State& state) {
+  const auto [streams, bytes] = corpus_packets();
+  std::vector<std::uint8_t> output;
+  for (auto _ : state) {
+    output.clear();
+    OggPageWriter writer(output);
+    for (std::uint32_t serial = 0; serial < streams.size(); ++serial) {
+      const auto& packets = streams[serial];
+      for (std::size_t index = 0; index < packets.size(); ++index) {
+        const PageEnd end = index + 1 == packets.size() ? PageEnd::kStream
+                            : index == 0 || index == 2  ? PageEnd::kPage
+                                                        : PageEnd::kNone;
+        writer.write_packet(serial, packets[index], static_cast<std::int64_t>(index), end);
+      }
+    }
+    benchmark::DoNotOptimize(output.data());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_WriteOggPages)->Unit(benchmark::kMillisecond);
 
 void BM_WideStreamPackets(benchmark::State& state) {
   constexpr std::uint32_t kChannels = 255;

@@ -1,18 +1,19 @@
 #include "vorbis_optimizer/sablewren.h"
+#include "vorbis_optimizer/src/remuxer/ogg_to_ogg.h"
+#include "vorbis_optimizer/src/remuxer/remux_error.h"
 
 namespace sablewren {
 
-std::string OptimizeOggVorbisError::text() const {
-  if (const auto* failed = std::get_if<TwoPassOptimization>(&value_)) return failed->error.text();
-  return "The Minecraft sample count limit for audio files was exceeded. Please reduce the sampling frequency or "
-         "duration";
+OptimizeOggVorbisError OptimizeOggVorbisError::two_pass_optimization(std::string text, std::string_view debug_text) {
+  return OptimizeOggVorbisError(Variant::kTwoPassOptimization, std::move(text),
+                                "TwoPassOptimization(" + std::string(debug_text) + ")");
 }
 
-std::string OptimizeOggVorbisError::debug_text() const {
-  if (const auto* failed = std::get_if<TwoPassOptimization>(&value_)) {
-    return "TwoPassOptimization(" + failed->error.debug_text() + ")";
-  }
-  return "TooLongForMinecraft";
+OptimizeOggVorbisError OptimizeOggVorbisError::too_long_for_minecraft() {
+  return OptimizeOggVorbisError(Variant::kTooLongForMinecraft,
+                                "The Minecraft sample count limit for audio files was exceeded. Please reduce the "
+                                "sampling frequency or duration",
+                                "TooLongForMinecraft");
 }
 
 std::expected<std::vector<std::uint8_t>, OptimizeOggVorbisError> optimize_ogg_vorbis(std::span<const std::uint8_t> data,
@@ -27,8 +28,11 @@ std::expected<std::vector<std::uint8_t>, OptimizeOggVorbisError> optimize_ogg_vo
   std::vector<std::uint8_t> output;
   output.reserve(data.size());
   const auto outcome = OggToOggRemuxer::remux(settings, data, output);
-  if (!outcome) return std::unexpected(OptimizeOggVorbisError::TwoPassOptimization{outcome.error()});
-  if (outcome->sample_limit_exceeded) return std::unexpected(OptimizeOggVorbisError::TooLongForMinecraft{});
+  if (!outcome) {
+    return std::unexpected(
+        OptimizeOggVorbisError::two_pass_optimization(outcome.error().text(), outcome.error().debug_text()));
+  }
+  if (outcome->sample_limit_exceeded) return std::unexpected(OptimizeOggVorbisError::too_long_for_minecraft());
   return output;
 }
 

@@ -100,6 +100,32 @@ TEST(OggPages, WriterPagesReadBack) {
   EXPECT_TRUE((*packets)[4].flags.first_of_stream && (*packets)[4].flags.last_of_stream);
 }
 
+TEST(OggPages, WriterKeepsEachStreamsOpenPage) {
+  Bytes file;
+  {
+    OggPageWriter writer(file);
+    writer.write_packet(7, packet_of(300, 1), 10, PageEnd::kNone);
+    writer.write_packet(9, packet_of(20, 2), 20, PageEnd::kStream);
+    writer.write_packet(5, packet_of(40, 3), 30, PageEnd::kNone);
+    writer.write_packet(7, packet_of(70000, 4), 40, PageEnd::kStream);
+  }
+  // Stream 5's page was never written.
+  const auto pages = testing::raw_pages(file);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].serial, 9u);
+  EXPECT_EQ(pages[1].serial, 7u);
+  EXPECT_EQ(pages[1].lacing.size(), 255u);
+  EXPECT_EQ(pages[1].granule_position, 10);
+  EXPECT_EQ(pages[2].serial, 7u);
+  EXPECT_EQ(pages[2].flags, 1 | 4);
+  EXPECT_EQ(pages[2].granule_position, 40);
+  const auto packets = read_all(file);
+  ASSERT_TRUE(packets.has_value()) << packets.error();
+  ASSERT_EQ(packets->size(), 3u);
+  EXPECT_EQ((*packets)[1].data, packet_of(300, 1));
+  EXPECT_EQ((*packets)[2].data, packet_of(70000, 4));
+}
+
 TEST(OggPages, ReaderAgreesWithLibogg) {
   const Bytes file = marrowkit::testing::encode_with_oggenc({2, 44100, 1.0, 0.3, 1}, "-q 2");
   const auto ours = read_all(file);
@@ -115,8 +141,8 @@ TEST(OggPages, ReaderErrors) {
   EXPECT_EQ(read_error({}), "No Ogg capture pattern found");
   EXPECT_EQ(read_error(Bytes(1000, 'x')), "No Ogg capture pattern found");
 
-  Bytes padded(153600, 'x');
-  padded.insert(padded.end(), good.begin(), good.end());
+  Bytes padded = good;
+  padded.insert(padded.begin(), 153600, 'x');
   EXPECT_EQ(read_error(padded), "read 5 packets") << "the capture pattern is searched for 153600 bytes";
   padded.insert(padded.begin(), 'x');
   EXPECT_EQ(read_error(padded), "No Ogg capture pattern found");

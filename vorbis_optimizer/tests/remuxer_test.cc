@@ -290,7 +290,7 @@ TEST(OptimizeOggVorbis, SampleLimit) {
       EXPECT_EQ(raw_pages(*output).back().granule_position, last);
     } else {
       ASSERT_FALSE(output.has_value());
-      EXPECT_TRUE(output.error().is<OptimizeOggVorbisError::TooLongForMinecraft>());
+      EXPECT_EQ(output.error().variant(), OptimizeOggVorbisError::Variant::kTooLongForMinecraft);
       EXPECT_EQ(output.error().text(),
                 "The Minecraft sample count limit for audio files was exceeded. Please reduce the sampling frequency "
                 "or duration");

@@ -1,12 +1,11 @@
-// The texts of the audio errors, as users see them.
+// The texts of the transcoding errors, as users see them.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "src/audio/audio_file_error.h"
+#include "src/audio/audio_signal_error.h"
 #include "src/audio/decoding_error.h"
 #include "src/audio/vorbis_codec_error.h"
 
@@ -34,57 +33,46 @@ TEST(VorbisCodeText, NamesEachCodeOfTheHeader) {
   for (const auto& [code, text] : cases) EXPECT_EQ(vorbis_code_text(code), text) << code;
 }
 
-TEST(AudioFileError, TextsOfEveryVariant) {
-  const std::vector<std::pair<AudioFileError, std::string>> cases = {
-      {AudioFileError::Vorbis{VorbisCodecError::Library{"libvorbisenc", "vorbis_encode_init", -130}},
+TEST(AudioSignalError, TextsOfEveryVariant) {
+  const std::vector<std::pair<AudioSignalError, std::string>> cases = {
+      {AudioSignalError::Vorbis{VorbisCodecError::Library{"libvorbisenc", "vorbis_encode_init", -130}},
        "Vorbis error: Library error: libvorbisenc error calling vorbis_encode_init: OV_EIMPL: not implemented. Maybe "
        "try other parameters?"},
-      {AudioFileError::Vorbis{VorbisCodecError::ChainedStream{}},
+      {AudioSignalError::Vorbis{VorbisCodecError::ChainedStream{}},
        "Vorbis error: Chained Ogg Vorbis streams are not supported. Please combine them into a single logical stream"},
-      {AudioFileError::Vorbis{VorbisCodecError::OutOfRange{}},
+      {AudioSignalError::Vorbis{VorbisCodecError::OutOfRange{}},
        "Vorbis error: Integer outside of expected range: out of range integral type conversion attempted"},
-      {AudioFileError::AudioDecoding{DecodingError::no_format_reader()},
+      {AudioSignalError::AudioDecoding{DecodingError::no_format_reader()},
        "FFmpeg decoding error: unsupported feature: core (probe): no suitable format reader found"},
-      {AudioFileError::AudioDecoding{DecodingError::unsupported_codec()},
+      {AudioSignalError::AudioDecoding{DecodingError::unsupported_codec()},
        "FFmpeg decoding error: unsupported feature: core (codec):unsupported codec"},
-      {AudioFileError::NoAudioTrack{},
+      {AudioSignalError::NoAudioTrack{},
        "Could not find a decodable audio track. Is this file in a supported format, and its extension correct?"},
-      {AudioFileError::UnsupportedChannelCount{},
+      {AudioSignalError::UnsupportedChannelCount{},
        "Unknown or invalid channel count. Minecraft only supports mono and stereo sounds"},
-      {AudioFileError::UnknownSamplingFrequency{}, "Unknown sampling frequency. Is this file corrupt?"},
-      {AudioFileError::InvalidSourceSamplingFrequency{800000},
+      {AudioSignalError::UnknownSamplingFrequency{}, "Unknown sampling frequency. Is this file corrupt?"},
+      {AudioSignalError::InvalidSourceSamplingFrequency{800000},
        "Tried to resample from 800000 Hz, but that frequency is too high. Please lower it"},
-      {AudioFileError::InvalidTargetSamplingFrequency{4294967295},
+      {AudioSignalError::InvalidTargetSamplingFrequency{4294967295},
        "Tried to resample to 4294967295 Hz, but that frequency is too high. Please lower it"},
-      {AudioFileError::InvalidTargetBitrate{}, "An invalid target bitrate was specified in the options"},
-      {AudioFileError::ResamplingFailure{ResampleError("Cannot resample from 0 Hz to 1 Hz")},
+      {AudioSignalError::InvalidTargetBitrate{}, "An invalid target bitrate was specified in the options"},
+      {AudioSignalError::ResamplingFailure{ResampleError("Cannot resample from 0 Hz to 1 Hz")},
        "Resample error: Cannot resample from 0 Hz to 1 Hz"},
-      {AudioFileError::TwoPassOptimization{"Vorbis stream error: bad packet", "Remux(...)"},
-       "Vorbis stream error: bad packet"},
-      {AudioFileError::TooLongForMinecraft{},
-       "The Minecraft sample count limit for audio files was exceeded. Please reduce the sampling frequency or "
-       "duration"},
-      {AudioFileError::Io{IoError::custom(IoErrorKind::kOther, "disk on fire")}, "I/O error: disk on fire"},
-      {AudioFileError::InvalidTargetPitch{0.0f},
+      {AudioSignalError::InvalidTargetPitch{0.0f},
        "The target pitch 0 is not valid. Please use a finite number from 0.015625 (1/64) to 64"},
-      {AudioFileError::InvalidTargetPitch{std::nanf("")},
+      {AudioSignalError::InvalidTargetPitch{std::nanf("")},
        "The target pitch NaN is not valid. Please use a finite number from 0.015625 (1/64) to 64"},
-      {AudioFileError::TooBigForMemory{3000000000, (std::uint64_t{4500} << 20) + 1, (std::uint64_t{4096} << 20) - 1},
-       "Processing this sound file of 3000000000 bytes would take about 4501 MiB of memory, more than the 4095 MiB "
-       "that sounds may take. Please shorten it or split it into several files"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(error.text(), text) << error.debug_text();
 }
 
-TEST(AudioFileError, DebugFormsNameTheVariant) {
-  EXPECT_EQ(AudioFileError(AudioFileError::InvalidSourceSamplingFrequency{800000}).debug_text(),
+TEST(AudioSignalError, DebugFormsNameTheVariant) {
+  EXPECT_EQ(AudioSignalError(AudioSignalError::InvalidSourceSamplingFrequency{800000}).debug_text(),
             "InvalidSourceSamplingFrequency { sampling_frequency: 800000 }");
-  EXPECT_EQ(AudioFileError(AudioFileError::NoAudioTrack{}).debug_text(), "NoAudioTrack");
-  EXPECT_EQ(AudioFileError(AudioFileError::TooBigForMemory{1, 2, 3}).debug_text(),
-            "TooBigForMemory { file_size: 1, estimate: 2, budget: 3 }");
-  EXPECT_EQ(
-      AudioFileError(AudioFileError::Vorbis{VorbisCodecError::Library{"libogg", "ogg_stream_init", -1}}).debug_text(),
-      "Vorbis(Library(libogg, ogg_stream_init, -1))");
+  EXPECT_EQ(AudioSignalError(AudioSignalError::NoAudioTrack{}).debug_text(), "NoAudioTrack");
+  EXPECT_EQ(AudioSignalError(AudioSignalError::Vorbis{VorbisCodecError::Library{"libogg", "ogg_stream_init", -1}})
+                .debug_text(),
+            "Vorbis(Library(libogg, ogg_stream_init, -1))");
 }
 
 }  // namespace

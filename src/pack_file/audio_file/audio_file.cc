@@ -10,9 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "src/audio/audio_file_error.h"
+#include "src/audio/audio_signal_error.h"
 #include "src/audio/audio_signal_processor.h"
 #include "src/audio/ogg_vorbis_channels.h"
+#include "src/pack_file/audio_file/audio_file_error.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
 #include "src/pack_file/audio_file/sound_memory_budget.h"
 #include "src/pack_file/whole_file_stream.h"
@@ -22,8 +23,6 @@
 
 namespace marrowkit {
 namespace {
-
-using audio::AudioFileError;
 
 audio::BitrateControlMode bitrate_control_mode(BitrateControlMode mode) {
   switch (mode) {
@@ -58,12 +57,12 @@ struct Transcoded {
   bool channels_mixed = false;
 };
 
-std::expected<Transcoded, AudioFileError> transcode(std::span<const std::uint8_t> input, bool is_ogg_vorbis,
-                                                    const AudioFileOptions& options) {
+std::expected<Transcoded, audio::AudioSignalError> transcode(std::span<const std::uint8_t> input, bool is_ogg_vorbis,
+                                                             const AudioFileOptions& options) {
   auto signal = audio::process_audio_signal(input, is_ogg_vorbis, transcode_settings(options));
   if (!signal) return std::unexpected(std::move(signal.error()));
   auto encoded = signal->encoder.finish();
-  if (!encoded) return std::unexpected(AudioFileError::Vorbis{std::move(encoded.error())});
+  if (!encoded) return std::unexpected(audio::AudioSignalError::Vorbis{std::move(encoded.error())});
   if (signal->all_zero && options.empty_audio_optimization) {
     return Transcoded{
         SharedBytes(std::vector<std::uint8_t>(kEmptyAudioOggVorbisFile.begin(), kEmptyAudioOggVorbisFile.end())),
@@ -74,12 +73,8 @@ std::expected<Transcoded, AudioFileError> transcode(std::span<const std::uint8_t
 
 std::expected<std::vector<std::uint8_t>, AudioFileError> optimize(std::span<const std::uint8_t> data, bool obfuscate) {
   auto optimized = sablewren::optimize_ogg_vorbis(data, obfuscate);
-  if (optimized) return std::move(*optimized);
-  if (const auto* failed =
-          std::get_if<sablewren::OptimizeOggVorbisError::TwoPassOptimization>(&optimized.error().value())) {
-    return std::unexpected(AudioFileError::TwoPassOptimization{failed->error.text(), failed->error.debug_text()});
-  }
-  return std::unexpected(AudioFileError::TooLongForMinecraft{});
+  if (!optimized) return std::unexpected(AudioFileError::SablewrenError{std::move(optimized.error())});
+  return std::move(*optimized);
 }
 
 // The whole processing of one sound, from its bytes to its chunk.
@@ -89,12 +84,12 @@ std::expected<PackFileChunk, AudioFileError> process_sound(SharedBytes input, bo
   // Transcoding refuses these as it decodes; the game plays only mono and
   // stereo sounds.
   if (!transcoding && audio::declared_vorbis_channels(input.span()) > 2) {
-    return std::unexpected(AudioFileError::UnsupportedChannelCount{});
+    return std::unexpected(AudioFileError::SignalError{audio::AudioSignalError::UnsupportedChannelCount{}});
   }
   Transcoded data{input, false};
   if (transcoding) {
     auto transcoded = transcode(input.span(), is_ogg_vorbis, options);
-    if (!transcoded) return std::unexpected(std::move(transcoded.error()));
+    if (!transcoded) return std::unexpected(AudioFileError::SignalError{std::move(transcoded.error())});
     data = std::move(*transcoded);
   }
   if (!options.two_pass_vorbis_optimization_and_validation) {

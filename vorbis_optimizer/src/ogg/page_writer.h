@@ -5,9 +5,15 @@
 // page carries the beginning-of-stream flag, its page sequence numbers
 // count from 0, and the page on which the last packet ends carries the
 // end-of-stream flag.
+//
+// A packet's bytes are copied once, into the output: the open page of the
+// stream written last is built at the end of the output, with room for a
+// full segment table, and closed up when it is written. An open page of
+// another stream is set aside until its stream is written again.
 #ifndef MARROWKIT_VORBIS_OPTIMIZER_SRC_OGG_PAGE_WRITER_H_
 #define MARROWKIT_VORBIS_OPTIMIZER_SRC_OGG_PAGE_WRITER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -26,8 +32,14 @@ enum class PageEnd : std::uint8_t {
 
 class OggPageWriter {
  public:
-  // Appends pages to `out`, which must outlive the writer.
+  // Appends pages to `out`, which must outlive the writer and which
+  // nothing else may change while the writer lives (an open page lies at
+  // its end).
   explicit OggPageWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  // Pages still open were never written: they leave the output.
+  ~OggPageWriter();
+  OggPageWriter(const OggPageWriter&) = delete;
+  OggPageWriter& operator=(const OggPageWriter&) = delete;
 
   // Appends `packet` to the open page of stream `serial`; a page on which
   // it ends carries `granule_position` unless a later packet ends there too
@@ -41,14 +53,24 @@ class OggPageWriter {
     bool started = false;
     bool continued = false;
     std::int64_t granule_position = -1;
-    std::vector<std::uint8_t> lacing;
-    std::vector<std::uint8_t> body;
+    // Lacing values of the open page; none when no page is open.
+    std::size_t segments = 0;
+    // The open page while another stream's page is at the end of the
+    // output.
+    std::vector<std::uint8_t> set_aside;
   };
 
+  // Puts the open page of `stream` (a new one when it has none) at the end
+  // of the output.
+  void open_page(Stream& stream);
   void write_page(std::uint32_t serial, Stream& stream, bool end_of_stream);
 
   std::vector<std::uint8_t>& out_;
   std::unordered_map<std::uint32_t, Stream> streams_;
+  // The stream whose open page is at the end of the output, from
+  // `page_start_` on.
+  Stream* tail_ = nullptr;
+  std::size_t page_start_ = 0;
 };
 
 }  // namespace sablewren

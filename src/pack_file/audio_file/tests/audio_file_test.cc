@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/audio/audio_file_error.h"
+#include "src/pack_file/audio_file/audio_file_error.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
 #include "src/pack_file/audio_file/sound_memory_budget.h"
 #include "testing/pack_file_streams.h"
@@ -368,10 +368,10 @@ TEST(SoundMemoryBudget, ASoundAboveTheWholeBudgetFailsUnread) {
                    .options = c.options},
                   &budget)
             .process();
-    EXPECT_EQ(testing::items_of(std::move(file)),
-              std::vector<std::string>{
-                  "!AudioFile|" +
-                  audio::AudioFileError(audio::AudioFileError::TooBigForMemory{c.size, c.estimate, 64 * kMiB}).text()})
+    EXPECT_EQ(
+        testing::items_of(std::move(file)),
+        std::vector<std::string>{"!AudioFile|" +
+                                 AudioFileError(AudioFileError::TooBigForMemory{c.size, c.estimate, 64 * kMiB}).text()})
         << c.size;
     EXPECT_EQ(reads, 0);
   }

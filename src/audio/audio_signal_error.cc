@@ -1,4 +1,4 @@
-#include "src/audio/audio_file_error.h"
+#include "src/audio/audio_signal_error.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,13 +12,6 @@ namespace {
 
 // The shortest decimal form that reads back as `value`; "NaN", "inf" and
 // "-inf" for the values that have none.
-// Whole mebibytes, rounded up or down.
-std::string mebibytes(std::uint64_t bytes, bool round_up) {
-  constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
-  const std::uint64_t whole = bytes / kMebibyte + (round_up && bytes % kMebibyte != 0 ? 1 : 0);
-  return std::to_string(whole);
-}
-
 std::string float_text(float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
@@ -29,7 +22,7 @@ std::string float_text(float value) {
 
 }  // namespace
 
-std::string AudioFileError::text() const {
+std::string AudioSignalError::text() const {
   return std::visit(
       Overloaded{
           [](const AudioDecoding& e) { return "FFmpeg decoding error: " + e.error.text(); },
@@ -57,29 +50,15 @@ std::string AudioFileError::text() const {
             return std::string("An invalid target bitrate was specified in the options");
           },
           [](const ResamplingFailure& e) { return "Resample error: " + e.error.text(); },
-          [](const TwoPassOptimization& e) { return e.text; },
-          [](const TooLongForMinecraft&) {
-            return std::string(
-                "The Minecraft sample count limit for audio files was exceeded. Please reduce the sampling "
-                "frequency or duration");
-          },
-          [](const Io& e) { return "I/O error: " + e.error.text(); },
           [](const InvalidTargetPitch& e) {
             return "The target pitch " + float_text(e.target_pitch) +
                    " is not valid. Please use a finite number from 0.015625 (1/64) to 64";
-          },
-          [](const TooBigForMemory& e) {
-            // The estimate rounded up and the budget down: the first stays the
-            // larger.
-            return "Processing this sound file of " + std::to_string(e.file_size) + " bytes would take about " +
-                   mebibytes(e.estimate, true) + " MiB of memory, more than the " + mebibytes(e.budget, false) +
-                   " MiB that sounds may take. Please shorten it or split it into several files";
           },
       },
       value_);
 }
 
-std::string AudioFileError::debug_text() const {
+std::string AudioSignalError::debug_text() const {
   return std::visit(
       Overloaded{
           [](const AudioDecoding& e) { return "AudioDecoding(" + e.error.debug_text() + ")"; },
@@ -97,15 +76,8 @@ std::string AudioFileError::debug_text() const {
           },
           [](const InvalidTargetBitrate&) { return std::string("InvalidTargetBitrate"); },
           [](const ResamplingFailure& e) { return "ResamplingFailure(" + e.error.text() + ")"; },
-          [](const TwoPassOptimization& e) { return "TwoPassOptimization(" + e.debug_text + ")"; },
-          [](const TooLongForMinecraft&) { return std::string("TooLongForMinecraft"); },
-          [](const Io& e) { return "Io(" + e.error.text() + ")"; },
           [](const InvalidTargetPitch& e) {
             return "InvalidTargetPitch { target_pitch: " + float_text(e.target_pitch) + " }";
-          },
-          [](const TooBigForMemory& e) {
-            return "TooBigForMemory { file_size: " + std::to_string(e.file_size) +
-                   ", estimate: " + std::to_string(e.estimate) + ", budget: " + std::to_string(e.budget) + " }";
           },
       },
       value_);

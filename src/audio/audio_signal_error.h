@@ -1,11 +1,10 @@
-// AudioFileError: why a sound file could not be turned into Ogg Vorbis:
+// AudioSignalError: why a sound could not be transcoded into Ogg Vorbis:
 // its decoding, the checks of its format, the set-up of the encoder, the
-// signal conditioning, the encoding, the lossless optimization that
-// follows, or reading the file. Its text is what the user sees for the
-// failed file: one sentence without a final full stop, a wrapped error's
-// text after the variant's prefix.
-#ifndef MARROWKIT_SRC_AUDIO_AUDIO_FILE_ERROR_H_
-#define MARROWKIT_SRC_AUDIO_AUDIO_FILE_ERROR_H_
+// signal conditioning or the encoding. Its text is what the user sees for
+// the failed file: one sentence without a final full stop, a wrapped
+// error's text after the variant's prefix.
+#ifndef MARROWKIT_SRC_AUDIO_AUDIO_SIGNAL_ERROR_H_
+#define MARROWKIT_SRC_AUDIO_AUDIO_SIGNAL_ERROR_H_
 
 #include <cstdint>
 #include <string>
@@ -16,11 +15,10 @@
 #include "src/audio/decoding_error.h"
 #include "src/audio/resample_error.h"
 #include "src/audio/vorbis_codec_error.h"
-#include "src/util/io_error.h"
 
 namespace marrowkit::audio {
 
-class AudioFileError {
+class AudioSignalError {
  public:
   // "FFmpeg decoding error: " + the error's text.
   struct AudioDecoding {
@@ -46,37 +44,20 @@ class AudioFileError {
   struct ResamplingFailure {
     ResampleError error;
   };
-  // A failure of the lossless Ogg Vorbis optimizer, shown as its own text
-  // with no prefix. It holds the optimizer error's text and debugging form,
-  // so that this library does not depend on the optimizer.
-  struct TwoPassOptimization {
-    std::string text;
-    std::string debug_text;
-  };
-  struct TooLongForMinecraft {};
-  // "I/O error: " + the error's text.
-  struct Io {
-    IoError error;
-  };
   // The pitch to shift by is not a finite number from 1/64 to 64.
   struct InvalidTargetPitch {
     float target_pitch;
   };
-  // The memory that processing the sound file is estimated to take
-  // (bytes) is more than the whole budget of memory for sounds.
-  struct TooBigForMemory {
-    std::uint64_t file_size;
-    std::uint64_t estimate;
-    std::uint64_t budget;
-  };
 
+  // The two sampling-frequency alternatives come last: placed before the
+  // others, g++ 12 at -O3 takes their moves for reads of uninitialized
+  // bytes (a false -Wmaybe-uninitialized).
   using Value = std::variant<AudioDecoding, Vorbis, NoAudioTrack, UnsupportedChannelCount, UnknownSamplingFrequency,
-                             InvalidSourceSamplingFrequency, InvalidTargetSamplingFrequency, InvalidTargetBitrate,
-                             ResamplingFailure, TwoPassOptimization, TooLongForMinecraft, Io, InvalidTargetPitch,
-                             TooBigForMemory>;
+                             InvalidTargetBitrate, ResamplingFailure, InvalidTargetPitch,
+                             InvalidSourceSamplingFrequency, InvalidTargetSamplingFrequency>;
 
   template <typename Alternative>
-  requires std::is_constructible_v<Value, Alternative> AudioFileError(Alternative alternative)
+  requires std::is_constructible_v<Value, Alternative> AudioSignalError(Alternative alternative)
       : value_(std::move(alternative)) {}
 
   const Value& value() const {
@@ -85,8 +66,7 @@ class AudioFileError {
 
   std::string text() const;
   // The variant name with its payload in parentheses, or with its fields in
-  // braces for the two sampling-frequency variants, the pitch and the
-  // memory estimate.
+  // braces for the two sampling-frequency variants and the pitch.
   std::string debug_text() const;
 
  private:
@@ -95,4 +75,4 @@ class AudioFileError {
 
 }  // namespace marrowkit::audio
 
-#endif  // MARROWKIT_SRC_AUDIO_AUDIO_FILE_ERROR_H_
+#endif  // MARROWKIT_SRC_AUDIO_AUDIO_SIGNAL_ERROR_H_
