@@ -45,8 +45,7 @@ class StrategyRun {
     }
     FilteredRow& chosen = scorer_ ? choose(row, same_pass) : filter_fixed(row, same_pass);
     out_.insert(out_.end(), chosen.bytes().begin(), chosen.bytes().end());
-    std::swap(previous_, chosen);
-    previous_row_ = previous_.row();
+    previous_row_ = chosen.keep_row(previous_storage_);
     previous_pass_ = pass;
   }
 
@@ -81,12 +80,14 @@ class StrategyRun {
   RowLayout layout_;
   std::vector<std::uint8_t>& out_;
   std::optional<RowScorer> scorer_;
-  // The row being tried, the best one so far, and the row appended last.
+  // The row being tried, and the best one so far.
   FilteredRow candidate_;
   FilteredRow best_;
-  FilteredRow previous_;
-  // What the next row is filtered against: previous_.row() or zero_row_.
+  // What the next row is filtered against: the last row appended, as it
+  // was filtered (the image's own bytes or, rewritten, previous_storage_),
+  // or zero_row_.
   std::span<const std::uint8_t> previous_row_;
+  std::vector<std::uint8_t> previous_storage_;
   std::vector<std::uint8_t> zero_row_;
   std::uint8_t previous_pass_ = 0;
 };

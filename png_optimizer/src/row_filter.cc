@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "src/util/internal_error.h"
 
@@ -132,6 +133,12 @@ void FilteredRow::filter(std::uint8_t type, RowLayout layout, std::span<const st
     row_ = rewritten_;
   }
   filter_bytes(type, layout.bytes_per_pixel, row_, previous, bytes_);
+}
+
+std::span<const std::uint8_t> FilteredRow::keep_row(std::vector<std::uint8_t>& storage) {
+  if (row_.data() != rewritten_.data()) return row_;
+  std::swap(storage, rewritten_);
+  return storage;
 }
 
 }  // namespace ferncrest

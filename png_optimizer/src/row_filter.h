@@ -59,6 +59,12 @@ class FilteredRow {
     return row_;
   }
 
+  // Hands row() over to be kept past the next filter(): a rewritten copy
+  // moves into `storage`, whose old buffer this object reuses. Returns
+  // the row, valid while `storage` keeps it (or while the `row` passed in
+  // lives).
+  std::span<const std::uint8_t> keep_row(std::vector<std::uint8_t>& storage);
+
  private:
   std::vector<std::uint8_t> bytes_;
   std::vector<std::uint8_t> rewritten_;
