@@ -28,9 +28,18 @@ std::int64_t entropy_cost(std::uint32_t sum) {
   return -std::int64_t{static_cast<std::int32_t>(sum)};
 }
 
+// Summed in 32-bit blocks, which the compiler vectorizes better; a block
+// of 2^24 bytes of at most 128 each cannot overflow.
 std::int64_t min_sum(std::span<const std::uint8_t> candidate) {
+  constexpr std::size_t kBlock = std::size_t{1} << 24;
   std::uint64_t sum = 0;
-  for (const std::uint8_t byte : candidate) sum += byte < 128 ? byte : 256u - byte;
+  for (std::size_t start = 0; start < candidate.size(); start += kBlock) {
+    std::uint32_t block_sum = 0;
+    for (const std::uint8_t byte : candidate.subspan(start, std::min(kBlock, candidate.size() - start))) {
+      block_sum += byte < 128 ? byte : 256u - byte;
+    }
+    sum += block_sum;
+  }
   return static_cast<std::int64_t>(sum);
 }
 

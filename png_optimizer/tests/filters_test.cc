@@ -76,6 +76,9 @@ TEST(FilterRow, HeuristicScoresCountTheTypeByte) {
     EXPECT_EQ(cost(FilterStrategy::kMinSum, filtered(type, Bytes(6, 0), Bytes(6, 0), 1, 0)), type);
   }
   EXPECT_EQ(cost(FilterStrategy::kMinSum, Bytes{0x80, 0xFF, 0x01}), 130);
+  // A row whose sum passes 32 bits.
+  constexpr std::size_t kLong = (std::size_t{1} << 25) + 3;
+  EXPECT_EQ(cost(FilterStrategy::kMinSum, Bytes(kLong, 0x80)), 128 * static_cast<std::int64_t>(kLong));
   // Entropy sums, negated as costs: 5 x floor(log2 5) + 2 x (5 - 4) = 12;
   // single bytes count 0.
   EXPECT_EQ(cost(FilterStrategy::kEntropy, Bytes{1, 1, 1, 1, 1}), -12);
