@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "logging/log.h"
+#include "png_optimizer/src/log_targets.h"
 
 namespace ferncrest {
 
@@ -24,8 +24,8 @@ bool OptimizationDeadline::passed() const {
   if (elapsed_limit <= *time_limit_) return false;
   bool expected = true;
   if (warn_pending_.compare_exchange_strong(expected, false)) {
-    marrowkit::logging::log(marrowkit::logging::Level::kWarn, "ferncrest",
-                            [&] { return "Timed out after " + std::to_string(elapsed_limit.seconds) + " second(s)"; });
+    log(Level::kWarn, kFerncrestTarget,
+        [&] { return "Timed out after " + std::to_string(elapsed_limit.seconds) + " second(s)"; });
   }
   return true;
 }

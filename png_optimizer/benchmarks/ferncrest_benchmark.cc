@@ -1,10 +1,13 @@
 // Row filtering and zlib compression per megapixel, on a texture-like
 // 8-bit RGBA image (gradients, flat runs, noise and transparent areas):
 // every filter strategy, libdeflate at the evaluation and final levels,
-// and Zopfli at 1 and 15 iterations on a smaller image. Then the whole
-// entry, optimize_to_png, on textures of 16 x 16 to 256 x 256 with the
-// options of the PNG kind (Zopfli 15 up to 199 x 199, libdeflate 12 at
-// 256 x 256).
+// and Zopfli at 1 and 15 iterations on a smaller image. Then libdeflate
+// at the evaluation level on textures of 16 x 16 to 1024 x 1024, as the
+// candidate evaluator calls it: without a limit, and under a limit of
+// the stream's own size (a later candidate against the best so far).
+// Then the whole entry, optimize_to_png, on textures of 16 x 16 to
+// 256 x 256 with the options of the PNG kind (Zopfli 15 up to 199 x 199,
+// libdeflate 12 at 256 x 256).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include "png_optimizer/image_data.h"
 #include "png_optimizer/src/deflate/deflater.h"
 #include "png_optimizer/src/filters.h"
+#include "png_optimizer/src/optimize_image_data.h"
 
 namespace ferncrest {
 namespace {
@@ -75,6 +79,21 @@ BENCHMARK(BM_Compress)
     ->Args({1, 15})
     ->ArgNames({"zopfli", "level"})
     ->Unit(benchmark::kMillisecond);
+
+void BM_CompressEvaluation(benchmark::State& state) {
+  const SharedImage image =
+      texture(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(0)));
+  const std::vector<std::uint8_t> filtered = apply_filter_strategy(*image, FilterStrategy::kBigrams, true);
+  const std::size_t unlimited = compress_with_libdeflate(filtered, kEvaluationLevel, std::nullopt)->size();
+  const SizeLimit limit = state.range(1) != 0 ? SizeLimit(unlimited) : std::nullopt;
+  for (auto _ : state) benchmark::DoNotOptimize(compress_with_libdeflate(filtered, kEvaluationLevel, limit));
+  state.SetLabel(std::to_string(filtered.size()) + " -> " + std::to_string(unlimited) + " bytes");
+  count_pixels(state, *image);
+}
+BENCHMARK(BM_CompressEvaluation)
+    ->ArgsProduct({{16, 64, 256, 1024}, {0, 1}})
+    ->ArgNames({"size", "limited"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_OptimizeToPng(benchmark::State& state) {
   const auto size = static_cast<std::uint32_t>(state.range(0));

@@ -4,15 +4,13 @@
 #include <tuple>
 #include <utility>
 
-#include "logging/log.h"
 #include "png_optimizer/src/deflate/deflater.h"
 #include "png_optimizer/src/filters.h"
+#include "png_optimizer/src/log_targets.h"
 #include "png_optimizer/src/padded.h"
 
 namespace ferncrest {
 namespace {
-
-constexpr std::string_view kLogTarget = "ferncrest::evaluate";
 
 auto ordering(const Candidate& candidate, std::uint64_t size) {
   return std::make_tuple(size, candidate.image->data.size(), bits(candidate.image->bit_depth),
@@ -51,15 +49,13 @@ void CandidateEvaluator::evaluate_candidate(SharedImage image) {
              padded(display_text(filter), 8);
     };
     if (!compressed) {
-      marrowkit::logging::log(marrowkit::logging::Level::kTrace, kLogTarget, [&] {
-        return describe() + "  >" + std::to_string(compressed.error().value()) + " bytes";
-      });
+      log(Level::kTrace, kEvaluateTarget,
+          [&] { return describe() + "  >" + std::to_string(compressed.error().value()) + " bytes"; });
       continue;
     }
     const std::uint64_t size = estimated_output_size(*image, compressed->size());
     limit_.lower(size);
-    marrowkit::logging::log(marrowkit::logging::Level::kTrace, kLogTarget,
-                            [&] { return describe() + "   " + std::to_string(size) + " bytes"; });
+    log(Level::kTrace, kEvaluateTarget, [&] { return describe() + "   " + std::to_string(size) + " bytes"; });
 
     Candidate candidate{image, std::move(*compressed), std::move(filtered), nth, filter};
     if (!best_ || !(ordering(*best_, best_size_) < ordering(candidate, size))) {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "logging/log.h"
 #include "png_optimizer/src/deflate/deflater.h"
 #include "png_optimizer/src/filters.h"
+#include "png_optimizer/src/log_targets.h"
 #include "png_optimizer/src/padded.h"
 
 namespace ferncrest {
@@ -22,7 +22,7 @@ std::optional<FilterTrialResult> compress_candidate(std::span<const std::uint8_t
   auto compressed = compress_zlib(options.deflater_choice, filtered_data, limit.limit());
   if (!compressed) {
     if (compressed.error().variant() == PngOptimizerError::Variant::kDeflatedDataTooLong) {
-      marrowkit::logging::log(marrowkit::logging::Level::kTrace, "ferncrest", [&] {
+      log(Level::kTrace, kFerncrestTarget, [&] {
         return "    zc = " + display_text(options.deflater_choice) + "  f = " + padded(display_text(filter), 8) + " >" +
                std::to_string(compressed.error().value()) + " bytes";
       });
@@ -30,7 +30,7 @@ std::optional<FilterTrialResult> compress_candidate(std::span<const std::uint8_t
     return std::nullopt;
   }
   limit.lower(compressed->size());
-  marrowkit::logging::log(marrowkit::logging::Level::kTrace, "ferncrest", [&] {
+  log(Level::kTrace, kFerncrestTarget, [&] {
     return "    zc = " + display_text(options.deflater_choice) + "  f = " + padded(display_text(filter), 8) + "  " +
            std::to_string(compressed->size()) + " bytes";
   });

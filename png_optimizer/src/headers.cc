@@ -7,15 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "logging/log.h"
 #include "png_optimizer/src/deflate/deflater.h"
+#include "png_optimizer/src/log_targets.h"
 #include "src/util/internal_error.h"
 #include "src/util/overloaded.h"
 
 namespace ferncrest {
 namespace {
-
-using marrowkit::logging::Level;
 
 bool is_essential(const ChunkName& name) {
   return name == chunk_name("sRGB") || name == chunk_name("iCCP") || name == chunk_name("cICP") ||
@@ -96,8 +94,8 @@ void handle_iccp_chunk(std::vector<AuxiliaryChunk>& chunks, const OptimizationOp
   const bool srgb_allowed = srgb_may_stand(options.chunk_strip_mode);
   if (srgb_allowed && std::any_of(chunks.begin(), chunks.end(),
                                   [](const AuxiliaryChunk& chunk) { return chunk.name == chunk_name("sRGB"); })) {
-    marrowkit::logging::log(Level::kTrace, "ferncrest",
-                            [] { return std::string("Removing iCCP chunk due to conflict with sRGB chunk"); });
+    log(Level::kTrace, kFerncrestTarget,
+        [] { return std::string("Removing iCCP chunk due to conflict with sRGB chunk"); });
     chunks.erase(iccp);
     return;
   }
@@ -109,19 +107,17 @@ void handle_iccp_chunk(std::vector<AuxiliaryChunk>& chunks, const OptimizationOp
   const auto compressed = std::span(data).subspan(static_cast<std::size_t>(name_end - data.begin()) + 2);
   auto profile = inflate_profile(compressed);
   if (!profile) {
-    marrowkit::logging::log(Level::kWarn, "ferncrest::headers",
-                            [&] { return "Failed to decompress icc: " + profile.error().text(); });
+    log(Level::kWarn, kHeadersTarget, [&] { return "Failed to decompress icc: " + profile.error().text(); });
     return;
   }
   if (srgb_allowed && is_srgb_equivalent_profile(*profile)) {
-    marrowkit::logging::log(Level::kTrace, "ferncrest",
-                            [] { return std::string("Replacing iCCP chunk with equivalent sRGB chunk"); });
+    log(Level::kTrace, kFerncrestTarget, [] { return std::string("Replacing iCCP chunk with equivalent sRGB chunk"); });
     *iccp = AuxiliaryChunk{chunk_name("sRGB"), {(*profile)[67]}};
     return;
   }
   auto rebuilt = build_iccp_chunk(*profile, options.deflater_choice);
   if (!rebuilt || rebuilt->data.size() >= data.size()) return;
-  marrowkit::logging::log(Level::kDebug, "ferncrest", [&] {
+  log(Level::kDebug, kFerncrestTarget, [&] {
     return "Recompressed iCCP chunk: " + std::to_string(rebuilt->data.size()) + " (" +
            std::to_string(data.size() - rebuilt->data.size()) + " bytes decrease)";
   });
@@ -142,7 +138,7 @@ void remove_format_dependent_chunks(std::vector<AuxiliaryChunk>& chunks) {
     const bool dependent =
         chunk.name == chunk_name("bKGD") || chunk.name == chunk_name("hIST") || chunk.name == chunk_name("sBIT");
     if (dependent) {
-      marrowkit::logging::log(Level::kWarn, "ferncrest", [&] {
+      log(Level::kWarn, kFerncrestTarget, [&] {
         return "Removing " + std::string(chunk.name.begin(), chunk.name.end()) +
                " chunk as it no longer matches the image data";
       });

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "logging/log.h"
 #include "png_optimizer/src/evaluate.h"
 #include "png_optimizer/src/filter_trial.h"
 #include "png_optimizer/src/interlace.h"
+#include "png_optimizer/src/log_targets.h"
 #include "png_optimizer/src/padded.h"
 #include "png_optimizer/src/reduction/alpha.h"
 #include "png_optimizer/src/reduction/bit_depth.h"
@@ -14,15 +14,6 @@
 
 namespace ferncrest {
 namespace {
-
-using marrowkit::logging::Level;
-
-constexpr std::string_view kLogTarget = "ferncrest";
-
-template <typename Build>
-void log(Level level, Build&& build) {
-  marrowkit::logging::log(level, kLogTarget, std::forward<Build>(build));
-}
 
 bool is_8_bit_indexed(const ImageData& image) {
   return image.bit_depth == BitDepth::kEight && std::holds_alternative<Indexed>(image.color_type);
@@ -40,8 +31,8 @@ std::int64_t saving(const ImageData& from, const ImageData& to) {
 }
 
 void log_result(DeflaterChoice deflater, FilterStrategy filter, std::size_t length) {
-  log(Level::kDebug, [] { return std::string("Found better combination:"); });
-  log(Level::kDebug, [&] {
+  log(Level::kDebug, kFerncrestTarget, [] { return std::string("Found better combination:"); });
+  log(Level::kDebug, kFerncrestTarget, [&] {
     return "    zc = " + display_text(deflater) + "  f = " + padded(display_text(filter), 8) + "  " +
            std::to_string(length) + " bytes";
   });
@@ -152,7 +143,7 @@ std::optional<FilterTrialResult> run_full_trials(const SharedImage& image, Filte
                                                  const OptimizationOptions& options,
                                                  const OptimizationDeadline& deadline) {
   if (filters.empty()) filters.insert(bits(image->bit_depth) < 8 ? FilterStrategy::kNone : FilterStrategy::kBigrams);
-  log(Level::kDebug, [&] { return "Trying: " + std::to_string(filters.size()) + " filters"; });
+  log(Level::kDebug, kFerncrestTarget, [&] { return "Trying: " + std::to_string(filters.size()) + " filters"; });
   BestSizeLimit limit;
   const FilterTrialContext context{deadline, image, options, limit};
   std::optional<FilterTrialResult> best;
@@ -177,7 +168,7 @@ std::optional<FilterTrialResult> run_quick_evaluation(const SharedImage& image, 
     filters.erase(FilterStrategy::kBigrams);
   }
   if (!filters.empty()) {
-    log(Level::kTrace, [&] { return "Evaluating: " + std::to_string(filters.size()) + " filters"; });
+    log(Level::kTrace, kFerncrestTarget, [&] { return "Evaluating: " + std::to_string(filters.size()) + " filters"; });
     CandidateEvaluator evaluator(deadline, filters, kEvaluationLevel, options.alpha_optimizations);
     if (candidate) evaluator.limit().lower(candidate->idat_data.size());
     evaluator.evaluate_candidate(image);
@@ -188,7 +179,7 @@ std::optional<FilterTrialResult> run_quick_evaluation(const SharedImage& image, 
   if (deflater.kind == DeflaterChoice::Kind::kLibdeflate && deflater.value <= kEvaluationLevel) {
     return FilterTrialResult{candidate->filter, std::move(candidate->idat_data)};
   }
-  log(Level::kDebug, [&] { return "Trying: " + std::string(display_text(candidate->filter)); });
+  log(Level::kDebug, kFerncrestTarget, [&] { return "Trying: " + std::string(display_text(candidate->filter)); });
   BestSizeLimit limit;
   return compress_candidate(candidate->filtered_data, options, candidate->filter, limit);
 }
@@ -208,7 +199,7 @@ std::optional<OptimizedImageData> optimize_image_data(SharedImage input, const O
   std::optional<Candidate> candidate = evaluator.take_best();
   const SharedImage chosen = candidate ? candidate->image : reference;
   if (!same_format(*chosen, *input)) {
-    log(Level::kDebug, [&] {
+    log(Level::kDebug, kFerncrestTarget, [&] {
       return "Reducing image to " + display_text(chosen->bit_depth) + "-bit " + display_text(chosen->color_type) +
              ", " + display_text(chosen->interlaced);
     });

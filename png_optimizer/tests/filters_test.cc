@@ -7,6 +7,8 @@
 
 #include "png_optimizer/src/deflate/deflater.h"
 #include "png_optimizer/src/interlace.h"
+#include "png_optimizer/src/row_filter.h"
+#include "png_optimizer/src/row_scorer.h"
 #include "png_optimizer/tests/png_fixtures.h"
 
 namespace ferncrest {
@@ -19,12 +21,16 @@ constexpr FilterStrategy kAllStrategies[] = {
     FilterStrategy::kPaeth,  FilterStrategy::kMinSum, FilterStrategy::kEntropy, FilterStrategy::kBigrams,
     FilterStrategy::kBigEnt, FilterStrategy::kBrute};
 
-Bytes filtered(std::uint8_t type, Bytes row, const Bytes& previous, std::size_t bpp, std::size_t alpha_bytes,
+Bytes filtered(std::uint8_t type, const Bytes& row, const Bytes& previous, std::size_t bpp, std::size_t alpha_bytes,
                Bytes* rewritten = nullptr) {
-  Bytes out;
-  filter_row(type, bpp, row, previous, out, alpha_bytes);
-  if (rewritten) *rewritten = row;
-  return out;
+  FilteredRow out;
+  out.filter(type, RowLayout{bpp, alpha_bytes}, row, previous);
+  if (rewritten) rewritten->assign(out.row().begin(), out.row().end());
+  return Bytes(out.bytes().begin(), out.bytes().end());
+}
+
+std::int64_t cost(FilterStrategy heuristic, const Bytes& candidate) {
+  return RowScorer(heuristic).cost(candidate).value();
 }
 
 TEST(FilterRow, FiveFilterTypesAgainstTheirDefinitions) {
@@ -67,15 +73,19 @@ TEST(FilterRow, RewritesTransparentPixelsToThePrediction) {
 
 TEST(FilterRow, HeuristicScoresCountTheTypeByte) {
   for (std::uint8_t type = 0; type <= 4; ++type) {
-    EXPECT_EQ(heuristic_score(FilterStrategy::kMinSum, filtered(type, Bytes(6, 0), Bytes(6, 0), 1, 0)), type);
+    EXPECT_EQ(cost(FilterStrategy::kMinSum, filtered(type, Bytes(6, 0), Bytes(6, 0), 1, 0)), type);
   }
-  EXPECT_EQ(heuristic_score(FilterStrategy::kMinSum, Bytes{0x80, 0xFF, 0x01}), 130);
-  // 5 x floor(log2 5) + 2 x (5 - 4) = 12; single bytes count 0.
-  EXPECT_EQ(heuristic_score(FilterStrategy::kEntropy, Bytes{1, 1, 1, 1, 1}), 12);
-  EXPECT_EQ(heuristic_score(FilterStrategy::kEntropy, Bytes{0, 1, 2, 3}), 0);
-  EXPECT_EQ(heuristic_score(FilterStrategy::kBigrams, Bytes{1, 2, 1, 2, 3}), 3);
+  EXPECT_EQ(cost(FilterStrategy::kMinSum, Bytes{0x80, 0xFF, 0x01}), 130);
+  // A row whose sum passes 32 bits.
+  constexpr std::size_t kLong = (std::size_t{1} << 25) + 3;
+  EXPECT_EQ(cost(FilterStrategy::kMinSum, Bytes(kLong, 0x80)), 128 * static_cast<std::int64_t>(kLong));
+  // Entropy sums, negated as costs: 5 x floor(log2 5) + 2 x (5 - 4) = 12;
+  // single bytes count 0.
+  EXPECT_EQ(cost(FilterStrategy::kEntropy, Bytes{1, 1, 1, 1, 1}), -12);
+  EXPECT_EQ(cost(FilterStrategy::kEntropy, Bytes{0, 1, 2, 3}), 0);
+  EXPECT_EQ(cost(FilterStrategy::kBigrams, Bytes{1, 2, 1, 2, 3}), 3);
   // Pairs (1,1) x 4: 4 x 2 + 0 = 8.
-  EXPECT_EQ(heuristic_score(FilterStrategy::kBigEnt, Bytes{1, 1, 1, 1, 1}), 8);
+  EXPECT_EQ(cost(FilterStrategy::kBigEnt, Bytes{1, 1, 1, 1, 1}), -8);
 }
 
 ImageData one_image(std::uint32_t width, std::uint32_t height, InterlaceMode mode, Bytes data) {
