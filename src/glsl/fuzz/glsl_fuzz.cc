@@ -1,5 +1,5 @@
 // The GLSL preprocessor, parser and printer on any text, on a stack of the
-// 4 MiB that the program's workers have. Both parses run: the plain one
+// 4 MiB that any task may take of a worker's stack. Both parses run: the plain one
 // (parse_without_preprocessing) on any bytes, and the full one as the
 // shader kind runs it (preprocess_and_parse with `#moj_import`
 // placeholders, directives put back) on valid UTF-8, which the kind
