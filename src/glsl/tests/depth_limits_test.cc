@@ -1,8 +1,7 @@
 // Hostile nesting and expansion end in a syntax error, never in a stack
 // overflow: every input runs on a thread with the 4 MiB of stack that any
-// task may take of a worker's (run
-// this in the sanitizer build too). Trees just within the limits parse,
-// print and are destroyed on that stack.
+// task may take of a worker's (run this in the sanitizer build too). Trees
+// just within the limits parse, print and are destroyed on that stack.
 #include "src/glsl/depth_limits.h"
 
 #include <gtest/gtest.h>
