@@ -42,6 +42,12 @@ std::optional<std::uint64_t> mem_available(const std::filesystem::path& meminfo_
   return std::nullopt;
 }
 
+// The smaller of two figures where both are known, else the one known.
+std::optional<std::uint64_t> least_of(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+  if (a && b) return std::min(*a, *b);
+  return a ? a : b;
+}
+
 // The whole of a file's first line as a decimal number; nothing for
 // anything else ("max" among them).
 std::optional<std::uint64_t> read_number(const std::filesystem::path& path) {
@@ -86,8 +92,7 @@ std::optional<std::uint64_t> left_in_hierarchy(const std::filesystem::path& moun
 
   std::optional<std::uint64_t> least;
   for (std::size_t depth = components.size() + 1; depth-- > 0;) {
-    const std::optional<std::uint64_t> left = left_under_limit(directory_at(depth), limit_file, usage_file);
-    if (left) least = std::min(least.value_or(*left), *left);
+    least = least_of(least, left_under_limit(directory_at(depth), limit_file, usage_file));
   }
   return least;
 }
@@ -95,9 +100,6 @@ std::optional<std::uint64_t> left_in_hierarchy(const std::filesystem::path& moun
 std::optional<std::uint64_t> left_under_cgroup_limits(const MemoryInfoFiles& files) {
   std::ifstream self(files.self_cgroup);
   std::optional<std::uint64_t> least;
-  const auto take = [&](std::optional<std::uint64_t> left) {
-    if (left) least = std::min(least.value_or(*left), *left);
-  };
   std::string line;
   while (std::getline(self, line)) {
     const std::size_t first = line.find(':');
@@ -109,8 +111,8 @@ std::optional<std::uint64_t> left_under_cgroup_limits(const MemoryInfoFiles& fil
     if (id == "0" && controllers.empty()) {
       std::error_code error;
       const bool unified_at_root = std::filesystem::exists(files.cgroup_root / "cgroup.controllers", error);
-      take(left_in_hierarchy(unified_at_root ? files.cgroup_root : files.cgroup_root / "unified", path, "memory.max",
-                             "memory.current"));
+      least = least_of(least, left_in_hierarchy(unified_at_root ? files.cgroup_root : files.cgroup_root / "unified",
+                                                path, "memory.max", "memory.current"));
       continue;
     }
     bool memory = false;
@@ -126,7 +128,7 @@ std::optional<std::uint64_t> left_under_cgroup_limits(const MemoryInfoFiles& fil
     const std::filesystem::path mount = std::filesystem::is_directory(files.cgroup_root / controllers, error)
                                             ? files.cgroup_root / controllers
                                             : files.cgroup_root / "memory";
-    take(left_in_hierarchy(mount, path, "memory.limit_in_bytes", "memory.usage_in_bytes"));
+    least = least_of(least, left_in_hierarchy(mount, path, "memory.limit_in_bytes", "memory.usage_in_bytes"));
   }
   return least;
 }
@@ -134,10 +136,7 @@ std::optional<std::uint64_t> left_under_cgroup_limits(const MemoryInfoFiles& fil
 }  // namespace
 
 std::uint64_t available_memory_bytes(const MemoryInfoFiles& files) {
-  const std::optional<std::uint64_t> available = mem_available(files.meminfo);
-  const std::optional<std::uint64_t> cgroup_left = left_under_cgroup_limits(files);
-  if (available && cgroup_left) return std::min(*available, *cgroup_left);
-  return available.value_or(cgroup_left.value_or(0));
+  return least_of(mem_available(files.meminfo), left_under_cgroup_limits(files)).value_or(0);
 }
 
 SystemFacts query_system_facts() {
