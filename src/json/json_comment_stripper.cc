@@ -100,9 +100,13 @@ std::expected<std::span<const std::uint8_t>, IoError> JsonCommentStripper::next_
         }
         break;
       case State::kInLineComment:
+        // A lone CR ends a line too. It is blanked like the CR of a CR LF
+        // pair, whose LF then comes out in kTop.
         if (c == '\n') {
           state_ = State::kTop;
           blank = false;
+        } else if (c == '\r') {
+          state_ = State::kTop;
         }
         break;
       case State::kInString:

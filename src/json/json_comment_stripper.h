@@ -4,10 +4,11 @@
 // keeps its length and every byte its line and column.
 //
 // Comments are "/*" to the first "*/", "//" to the end of the line and "#"
-// to the end of the line, each enabled by its setting. The line feed that
-// ends a line comment is kept; everything else of a comment (line feeds of
-// block comments, a carriage return before a line comment's line feed, each
-// byte of a multi-byte character) becomes a space. A "/" outside a string
+// to the end of the line, each enabled by its setting; a line ends at a
+// line feed or a carriage return. The line feed that ends a line comment is
+// kept; everything else of a comment (line feeds of block comments, the
+// carriage return that ends a line comment, each byte of a multi-byte
+// character) becomes a space. A "/" outside a string
 // that starts no enabled comment is an error in place of the byte after it;
 // input that ends inside a string, a block comment or right after such a
 // "/" is an error too. The one error is an IoError of kind kInvalidData,

@@ -1,9 +1,9 @@
 // The comment stripper on any bytes, under each of its eight settings.
 // Properties: its output is that of a byte-at-a-time model of the comment
-// syntax (each comment byte a space, the line feed ending a line comment
-// kept), it fails exactly where the model does, and JSON read through it
-// is the JSON that the model's output reads as strictly (same value, or
-// the same error at the same position).
+// syntax (each comment byte a space, a line comment ended by a line feed,
+// kept, or a carriage return), it fails exactly where the model does, and
+// JSON read through it is the JSON that the model's output reads as
+// strictly (same value, or the same error at the same position).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -76,6 +76,7 @@ Stripped model(std::span<const std::uint8_t> text, CommentSettings settings) {
           s = S::kTop;
           kept = '\n';
         }
+        if (c == '\r') s = S::kTop;
         break;
     }
     out.bytes.push_back(kept);

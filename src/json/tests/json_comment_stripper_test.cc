@@ -33,6 +33,9 @@ TEST(JsonCommentStripper, BlanksCommentsByteForByte) {
       {"{\"a\":1/* x */}", "{\"a\":1       }<end>"},
       {"{} // c", "{}     <end>"},
       {"# c\r\n{}", "    \n{}<end>"},
+      // A lone CR ends a line comment too; it is blanked as the CR of a CR LF.
+      {"1 // c\r2 # d\r\n3 # e\r", "1      2     \n3     <end>"},
+      {"/* \r */\r", "       \r<end>"},
       {"a/*\n*\n**/b", "a        b<end>"},
       {"/*x**/1", "      1<end>"},
       {"/* \xC3\xA9 */", "        <end>"},

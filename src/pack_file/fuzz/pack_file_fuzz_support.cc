@@ -32,10 +32,11 @@ DrainedStream check_line_kind(std::span<const std::uint8_t> file, const LineKind
   const DrainedStream whole = run(file, {});
   check(run(file, {1, 3, 0, 2}) == whole, "reading in small pieces gives the same result");
   if (!whole.errors.empty()) return whole;
-  // A byte order mark now at the start may be removed as line 1's, and a
-  // carriage return now before a line feed or at the end as a line's end.
+  // Every carriage return ends a line, which the output ends with a line
+  // feed. A byte order mark now at the start may be removed as line 1's.
   const std::string_view output = as_text(whole.data);
-  if (output.starts_with("\xEF\xBB\xBF") || output.ends_with('\r') || output.contains("\r\n")) return whole;
+  check(!output.contains('\r'), "no line holds a carriage return");
+  if (output.starts_with("\xEF\xBB\xBF")) return whole;
   DrainedStream again = run(whole.data, {});
   // Where the last lines were dropped, the output ends with the line feed
   // of the last line kept, which is then the last line; an empty last line

@@ -31,10 +31,10 @@ DrainedStream drain(PackFileStream& stream, std::size_t max_items);
 
 // The properties every line-based kind keeps, checked on `file`: the file
 // read in small pieces gives what it gives read whole; when no line fails,
-// processing the output again gives it back unchanged (but for a line feed
-// at its end, where the last lines were dropped; and unless it starts with
-// a byte order mark, which the kind may remove as line 1's, or holds a
-// carriage return that would end a line).
+// the output holds no carriage return, and processing it again gives it
+// back unchanged (but for a line feed at its end, where the last lines were
+// dropped; and unless it starts with a byte order mark, which the kind may
+// remove as line 1's).
 // `make` builds the kind's stream over a reader of a file of `size` bytes.
 using LineKindStream =
     std::function<std::unique_ptr<PackFileStream>(std::unique_ptr<ByteReader> reader, std::uint64_t size)>;

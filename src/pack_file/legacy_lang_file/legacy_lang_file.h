@@ -19,7 +19,7 @@ namespace marrowkit {
 
 class LegacyLanguageFile {
  public:
-  // Longest accepted line, in bytes before its LF (a CR included).
+  // Longest accepted line, in bytes with the CR that ends it, if any.
   static constexpr std::size_t kMaxLineLength = 16 * 1024;
 
   explicit LegacyLanguageFile(PackFileInput<LegacyLanguageFileOptions> input) : input_(std::move(input)) {}

@@ -32,39 +32,47 @@ std::optional<TextLineReader::Item> TextLineReader::next() {
 
 TextLineReader::RawItem TextLineReader::read_item() {
   if (finished_) return std::nullopt;
+  // The line of `length` bytes at the read position, `consumed` bytes with
+  // its end.
   const auto take_line = [&](std::size_t length,
                              std::size_t consumed) -> std::expected<std::vector<std::uint8_t>, LineReaderError> {
     const std::uint8_t* begin = buffer_.data() + start_;
-    if (length > 0 && begin[length - 1] == '\r') --length;
     start_ += consumed;
-    scanned_ = 0;
     if (!is_valid_utf8(as_text(begin, length))) {
       finished_ = true;
       return std::unexpected(LineReaderError::invalid_utf8());
     }
     return std::vector<std::uint8_t>(begin, begin + length);
   };
+  const auto too_long = [&]() -> RawItem {
+    finished_ = true;
+    return std::unexpected(LineReaderError::max_line_length_exceeded());
+  };
   for (;;) {
-    // A line may hold at most max_line_length_ bytes before its LF, so the
-    // LF must lie within the first max_line_length_ + 1 bytes.
     const std::size_t available = end_ - start_;
-    const std::size_t limit = std::min(available, max_line_length_ + 1);
-    if (scanned_ < limit) {
-      const std::uint8_t* from = buffer_.data() + start_ + scanned_;
-      const void* lf = std::memchr(from, '\n', limit - scanned_);
-      if (lf) {
-        const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - (buffer_.data() + start_));
-        return take_line(length, length + 1);
+    if (skip_line_feed_ && available > 0) {
+      skip_line_feed_ = false;
+      if (buffer_[start_] == '\n') {
+        ++start_;
+        continue;
       }
-      scanned_ = limit;
     }
-    if (available > max_line_length_) {
-      finished_ = true;
-      return std::unexpected(LineReaderError::max_line_length_exceeded());
+    // A line may hold at most max_line_length_ bytes with the CR that ends
+    // it, so its end must lie within the first max_line_length_ + 1 bytes.
+    const std::size_t limit = start_ + std::min(available, max_line_length_ + 1);
+    const std::size_t lf = line_feed_.find(buffer_.data(), start_, limit);
+    const std::size_t cr = carriage_return_.find(buffer_.data(), start_, limit);
+    if (cr < lf) {
+      if (cr - start_ == max_line_length_) return too_long();
+      // An LF right after the CR, perhaps not read yet, ends the same line.
+      skip_line_feed_ = true;
+      return take_line(cr - start_, cr - start_ + 1);
     }
+    if (lf < limit) return take_line(lf - start_, lf - start_ + 1);
+    if (available > max_line_length_) return too_long();
     if (input_ended_) {
       finished_ = true;
-      if (available == 0 || (available == 1 && buffer_[start_] == '\r')) return std::nullopt;
+      if (available == 0) return std::nullopt;
       return take_line(available, available);
     }
     auto more = fill();
@@ -79,6 +87,8 @@ TextLineReader::RawItem TextLineReader::read_item() {
 std::expected<bool, IoError> TextLineReader::fill() {
   if (start_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    line_feed_.shift(start_);
+    carriage_return_.shift(start_);
     end_ -= start_;
     start_ = 0;
   }

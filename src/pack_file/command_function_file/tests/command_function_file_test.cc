@@ -23,10 +23,14 @@ Items run(const std::string& input, bool minify, std::size_t piece = 8192) {
                       .process());
 }
 
-const std::string kDoubleSlashAt3 =
-    "!CommandFunctionFile|Format error: Comment delimited by a double slash at line 3. Please use # instead";
-const std::string kLeadingSlashAt1 =
-    "!CommandFunctionFile|Format error: Gratuitous leading slash in command at line 1. Please remove it";
+std::string double_slash(int line) {
+  return "!CommandFunctionFile|Format error: Comment delimited by a double slash at line " + std::to_string(line) +
+         ". Please use # instead";
+}
+std::string leading_slash(int line) {
+  return "!CommandFunctionFile|Format error: Gratuitous leading slash in command at line " + std::to_string(line) +
+         ". Please remove it";
+}
 const std::string kBom = "\xEF\xBB\xBF";
 
 TEST(CommandFunctionFile, MinifiesOrCopiesLineByLine) {
@@ -42,7 +46,15 @@ TEST(CommandFunctionFile, MinifiesOrCopiesLineByLine) {
       // A dropped last line leaves the LF of the last kept one.
       {"say a\n# end", {"Minified|say a\n"}, {"Copied|say a\n", "Copied|# end"}},
       {"say a\n", {"Minified|say a"}, {"Copied|say a"}},
-      {"say a\n\r", {"Minified|say a"}, {"Copied|say a"}},
+      // Lines end at a lone CR too, as the game cuts them; the output ends
+      // them with an LF.
+      {"# setup\rsay hello\rgive @s diamond\r",
+       {"Minified|say hello\n", "Minified|give @s diamond"},
+       {"Copied|# setup\n", "Copied|say hello\n", "Copied|give @s diamond"}},
+      {"say a\r\n\r#b\n  say c \r\rsay d",
+       {"Minified|say a\n", "Minified|say c\n", "Minified|say d"},
+       {"Copied|say a\n", "Copied|\n", "Copied|#b\n", "Copied|  say c \n", "Copied|\n", "Copied|say d"}},
+      {"say a\n\r", {"Minified|say a\n"}, {"Copied|say a\n", "Copied|"}},
       {"  \t# spaced comment\nsay a", {"Minified|say a"}, {"Copied|  \t# spaced comment\n", "Copied|say a"}},
       {"", {}, {}},
       {"# only\n\n", {}, {"Copied|# only\n", "Copied|"}},
@@ -52,8 +64,11 @@ TEST(CommandFunctionFile, MinifiesOrCopiesLineByLine) {
        {"Copied| say a\n", "Copied|" + kBom + "say b"}},
       {kBom + "# note\nsay a", {"Minified|say a"}, {"Copied|# note\n", "Copied|say a"}},
       // Rejected commands, in both modes; reading goes on after them.
-      {"/say a\nsay b", {kLeadingSlashAt1, "Minified|say b"}, {kLeadingSlashAt1, "Copied|say b"}},
-      {"say a\n#\n  //x", {"Minified|say a\n", kDoubleSlashAt3}, {"Copied|say a\n", "Copied|#\n", kDoubleSlashAt3}},
+      {"/say a\nsay b", {leading_slash(1), "Minified|say b"}, {leading_slash(1), "Copied|say b"}},
+      {"say a\n#\n  //x", {"Minified|say a\n", double_slash(3)}, {"Copied|say a\n", "Copied|#\n", double_slash(3)}},
+      {"say a\r/say b\r#\r\n//x",
+       {"Minified|say a\n", leading_slash(2), double_slash(4)},
+       {"Copied|say a\n", leading_slash(2), "Copied|#\n", double_slash(4)}},
       {"\xFF\xFE\nsay b",
        {"!CommandFunctionFile|Error while reading a line: Unable to decode input as UTF8"},
        {"!CommandFunctionFile|Error while reading a line: Unable to decode input as UTF8"}},
@@ -84,9 +99,15 @@ TEST(CommandFunctionFile, KeepsEveryContinuationLine) {
       // No check of a leading slash inside a command.
       {"say one \\\n/two\nsay three \\\n //four",
        {"Minified|say one \\\n", "Minified|/two\n", "Minified|say three \\\n", "Minified|//four"}},
+      // Lines cut at a lone CR continue as the others do.
+      {"say one \\\r# part of it\rsay two \\\r\n/three\rsay four",
+       {"Minified|say one \\\n", "Minified|# part of it\n", "Minified|say two \\\n", "Minified|/three\n",
+        "Minified|say four"}},
+      {"# off \\ \rsay two", {"Minified|# off \\\n", "Minified|say two"}},
       // A blank continuation at the end stays a line of its own.
       {"say one \\\n  ", {"Minified|say one \\\n", "Minified|\n"}},
       {"say one \\\n", {"Minified|say one \\"}},
+      {"say one \\\n\r", {"Minified|say one \\\n", "Minified|\n"}},
       // The game keeps a no-break space after the backslash: no
       // continuation, and trimming must not make one.
       {"say one \\\xC2\xA0\n# x", {"Minified|say one \\\xC2\xA0\n"}},
@@ -102,6 +123,9 @@ TEST(CommandFunctionFile, LongestLineCountsItsCarriageReturn) {
   const std::string longest(CommandFunctionFile::kMaxLineLength - 1, 'a');
   EXPECT_EQ(run(longest + "\r\nsay b", true), (Items{"Minified|" + longest + "\n", "Minified|say b"}));
   EXPECT_EQ(run(longest + "a\r\nsay b", true),
+            (Items{"!CommandFunctionFile|Error while reading a line: max line length exceeded"}));
+  EXPECT_EQ(run(longest + "\rsay b", true), (Items{"Minified|" + longest + "\n", "Minified|say b"}));
+  EXPECT_EQ(run(longest + "a\rsay b", true),
             (Items{"!CommandFunctionFile|Error while reading a line: max line length exceeded"}));
 }
 

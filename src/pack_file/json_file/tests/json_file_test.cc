@@ -66,6 +66,7 @@ TEST(JsonFile, StatusesErrorsAndOutput) {
       {commented, kMinecraftModel, kStrictMinify, "error: JSON error: expected `,` or `}` at line 1 column 9", ""},
       {commented, kMinecraftModelWithComments, kStrictMinify, "Minified and debloated", "{\"a\":1}"},
       {commented, kMinecraftModel, kDefaults, "Minified and debloated", "{\"a\":1}"},
+      {"{\r\"a\": 1, // c\r\"b\": 2\r}\r", kGenericJsonWithComments, kStrictMinify, "Minified", "{\"a\":1,\"b\":2}"},
       {"{\"a\": [1,]}", kGenericJson, kStrictMinify, "error: JSON error: trailing comma at line 1 column 10", ""},
       {"{\"a\": [1,]}", kGenericJson, kDefaults, "error: JSON error: trailing comma at line 1 column 10", ""},
       {"{} x", kGenericJson, kDefaults, "error: JSON error: trailing characters at line 1 column 4", ""},

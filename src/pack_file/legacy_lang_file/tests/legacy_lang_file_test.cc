@@ -82,6 +82,16 @@ TEST(LegacyLanguageFile, ChecksEntriesAndDropsCommentsWhenMinifying) {
       // A key is recorded even when its value is rejected.
       {"k=100%\nk=x", {invalid_format(1), duplicate_key("k", 2)}, {invalid_format(1), duplicate_key("k", 2)}},
       {"a=%z\nb=ok", {invalid_format(1), "Minified|b=ok"}, {invalid_format(1), "Validated and copied|b=ok"}},
+      // Lines end at a lone CR too, as the game cuts them; the output ends
+      // them with an LF.
+      {"# Language file\rtile.stone.name=Stone\ritem.stick.name=Stick\r",
+       {"Minified|tile.stone.name=Stone\n", "Minified|item.stick.name=Stick"},
+       {"Validated and copied|# Language file\n", "Validated and copied|tile.stone.name=Stone\n",
+        "Validated and copied|item.stick.name=Stick"}},
+      {"a=1\r\n\rb=2\n#c\ra=3\rd",
+       {"Minified|a=1\n", "Minified|b=2\n", duplicate_key("a", 5), missing_separator(6)},
+       {"Validated and copied|a=1\n", "Validated and copied|\n", "Validated and copied|b=2\n",
+        "Validated and copied|#c\n", duplicate_key("a", 5), missing_separator(6)}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.input, true), c.minified) << c.input;
@@ -110,6 +120,23 @@ TEST(LegacyLanguageFile, LongestLineCountsItsCarriageReturn) {
   EXPECT_EQ(run(longest + "\r\nx=y", true), (Items{"Minified|" + longest + "\n", "Minified|x=y"}));
   EXPECT_EQ(run(longest + "a\r\nx=y", true),
             (Items{"!LegacyLanguageFile|Error while reading a line: max line length exceeded"}));
+  EXPECT_EQ(run(longest + "\rx=y", true), (Items{"Minified|" + longest + "\n", "Minified|x=y"}));
+  EXPECT_EQ(run(longest + "a\rx=y", true),
+            (Items{"!LegacyLanguageFile|Error while reading a line: max line length exceeded"}));
+}
+
+// The maximum is per line: a file of short lines, each ending in a lone CR,
+// may be far longer.
+TEST(LegacyLanguageFile, ManyLinesEndingInCarriageReturns) {
+  std::string input;
+  Items minified;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string line = "item.thing" + std::to_string(i) + ".name=Thing " + std::to_string(i);
+    input += line + "\r";
+    minified.push_back("Minified|" + line + (i < 1999 ? "\n" : ""));
+  }
+  ASSERT_GT(input.size(), 2 * LegacyLanguageFile::kMaxLineLength);
+  EXPECT_EQ(run(input, true), minified);
 }
 
 }  // namespace

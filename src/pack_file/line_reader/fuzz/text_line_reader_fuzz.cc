@@ -28,20 +28,20 @@ struct Lines {
   std::optional<LineReaderError::Kind> error;
 };
 
-// The lines of `text` cut at once.
+// The lines of `text` cut at once, where Java's BufferedReader cuts them:
+// at an LF, a CR LF pair or a lone CR.
 Lines model(std::span<const std::uint8_t> text, std::size_t max_line_length) {
   Lines out;
   while (!text.empty()) {
-    const auto lf = std::ranges::find(text, std::uint8_t{'\n'});
-    const bool has_lf = lf != text.end();
-    auto line = std::span<const std::uint8_t>(text.begin(), lf);
-    text = has_lf ? std::span<const std::uint8_t>(lf + 1, text.end()) : std::span<const std::uint8_t>();
-    if (line.size() > max_line_length) {
+    const auto end = std::ranges::find_if(text, [](std::uint8_t c) { return c == '\n' || c == '\r'; });
+    const auto line = std::span<const std::uint8_t>(text.begin(), end);
+    std::size_t end_size = 0;
+    if (end != text.end()) end_size = *end == '\r' && end + 1 != text.end() && end[1] == '\n' ? 2 : 1;
+    text = text.subspan(line.size() + end_size);
+    if (line.size() + (end_size > 0 && *end == '\r' ? 1 : 0) > max_line_length) {
       out.error = LineReaderError::Kind::kMaxLineLengthExceeded;
       return out;
     }
-    if (!has_lf && line.size() == 1 && line[0] == '\r') break;
-    if (!line.empty() && line.back() == '\r') line = line.first(line.size() - 1);
     if (!is_valid_utf8(fuzz::as_text(line))) {
       out.error = LineReaderError::Kind::kInvalidUtf8;
       return out;

@@ -37,26 +37,34 @@ TEST(TextLineReader, CutsLinesAndChecksThem) {
   const Case cases[] = {
       {"", {}},
       {"\n", {"$"}},
-      {"\r", {}},
+      {"\r", {"$"}},
+      {"\r\n", {"$"}},
       {"a", {"a$"}},
       {"a\n", {"a$"}},
       {"a\r\nb", {"a", "b$"}},
       {"a\n\n", {"a", "$"}},
-      {"a\n\r", {"a$"}},
-      {"a\n\r\r", {"a", "\r$"}},
-      {"a\r\r\nb\rc", {"a\r", "b\rc$"}},
+      // A lone CR ends a line as an LF does; a CR LF pair is one end.
+      {"a\rb\rc\r", {"a", "b", "c$"}},
       {"a\r", {"a$"}},
-      // The maximum here is 4 bytes before the LF, a CR included.
+      {"a\n\r", {"a", "$"}},
+      {"a\n\r\r", {"a", "", "$"}},
+      {"a\r\r\nb\rc", {"a", "", "b", "c$"}},
+      {"a\rb\nc\r\nd\n\re", {"a", "b", "c", "d", "", "e$"}},
+      {"\r\n\r\n\n\r", {"", "", "", "$"}},
+      // The maximum here is 4 bytes, with the CR that ends the line.
       {"abcd\nabc\r\nabcd", {"abcd", "abc", "abcd$"}},
+      {"abc\rabc\r\nabcd", {"abc", "abc", "abcd$"}},
       {"abcd\r\nx", {too_long}},
+      {"abcd\rx", {too_long}},
       {"ab\nabcde", {"ab", too_long}},
       {"ab\nabcd\r", {"ab", too_long}},
+      {"ab\rabcde\rc", {"ab", too_long}},
       {"ab\nabcdefghij\nc", {"ab", too_long}},
       {"\xC3\xA9\n\xFF\xFE\nz", {"\xC3\xA9", not_utf8}},
       {"ok\n\xE2\x82", {"ok", not_utf8}},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{8192}}) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{8192}}) {
       EXPECT_EQ(lines_of(TextLineReader(reader_of(c.input, piece), 4)), c.lines)
           << "input \"" << c.input << "\", pieces of " << piece;
     }
@@ -72,6 +80,21 @@ TEST(TextLineReader, LongLinesAcrossManyReads) {
   const std::string line(100000, 'x');
   EXPECT_EQ(lines_of(TextLineReader(reader_of(line + "\r\n" + line, 777), 100001)),
             (std::vector<std::string>{line, line + "$"}));
+  EXPECT_EQ(lines_of(TextLineReader(reader_of(line + "\r" + line + "\r", 777), 100001)),
+            (std::vector<std::string>{line, line + "$"}));
+}
+
+// The reader's first read fills 8192 bytes: a CR at its end and an LF at
+// the start of the next read are one end, a CR before another CR is not.
+TEST(TextLineReader, CarriageReturnAtTheEndOfARead) {
+  const std::string line(8191, 'x');
+  EXPECT_EQ(lines_of(TextLineReader(reader_of(line + "\r\ny\rz"), 100000)),
+            (std::vector<std::string>{line, "y", "z$"}));
+  EXPECT_EQ(lines_of(TextLineReader(reader_of(line + "\r\ry"), 100000)), (std::vector<std::string>{line, "", "y$"}));
+  EXPECT_EQ(lines_of(TextLineReader(reader_of(line + "\r"), 100000)), (std::vector<std::string>{line + "$"}));
+  // A read error after a line's CR leaves that line read.
+  EXPECT_EQ(lines_of(TextLineReader(failing_reader_of("a\rb\r"), 100)),
+            (std::vector<std::string>{"a", "b", std::string("!").append(eio_text())}));
 }
 
 TEST(LineNumber, PrintsUnknownAfterOverflow) {
