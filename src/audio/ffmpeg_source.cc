@@ -113,6 +113,12 @@ struct FfmpegSource::Demuxer {
   SwrContext* converter = nullptr;
   int converter_format = -1;
   bool draining = false;
+  // The track's sampling frequency when the file was opened: the rate the
+  // output is made for. FFmpeg may change the stream's own figure as it
+  // reads on.
+  int track_rate = 0;
+  // A frame has passed the format checks.
+  bool frames_seen = false;
 
   Demuxer() = default;
   Demuxer(const Demuxer&) = delete;
@@ -136,7 +142,7 @@ std::uint8_t FfmpegSource::channels() const {
 }
 
 std::uint32_t FfmpegSource::sampling_frequency() const {
-  return static_cast<std::uint32_t>(std::max(demuxer_->stream->codecpar->sample_rate, 0));
+  return static_cast<std::uint32_t>(std::max(demuxer_->track_rate, 0));
 }
 
 std::expected<std::unique_ptr<FfmpegSource>, AudioSignalError> FfmpegSource::open(std::span<const std::uint8_t> input) {
@@ -187,6 +193,7 @@ std::expected<std::unique_ptr<FfmpegSource>, AudioSignalError> FfmpegSource::ope
     }
   }
   if (d.stream == nullptr) return std::unexpected(AudioSignalError(AudioSignalError::NoAudioTrack{}));
+  d.track_rate = d.stream->codecpar->sample_rate;
   if (is_allowed_codec(d.stream->codecpar->codec_id)) d.codec = avcodec_find_decoder(d.stream->codecpar->codec_id);
   if (d.codec == nullptr) return decoding_failure(DecodingError::unsupported_codec());
   return std::unique_ptr<FfmpegSource>(new FfmpegSource(std::move(demuxer)));
@@ -271,6 +278,33 @@ bool FfmpegSource::last_packet_failed() {
   }
 }
 
+bool FfmpegSource::check_sampling_frequency() {
+  Demuxer& d = *demuxer_;
+  // FFmpeg 5.1's MP3 decoder stamps a frame with the rate of the frame
+  // before it (it reads the frame's header after taking its buffer); the
+  // decoder's own figure is the frame's. Either may tell of a change.
+  int rate = d.track_rate;
+  for (const int stated : {d.decoder->sample_rate, d.frame->sample_rate}) {
+    if (stated > 0 && stated != d.track_rate) {
+      rate = stated;
+      break;
+    }
+  }
+  if (rate == d.track_rate) {
+    d.frames_seen = true;
+    return true;
+  }
+  // The track's rate is that of frames FFmpeg read while probing, which
+  // may lie further into the file: when the first frame differs, the file
+  // begins at the frame's rate and changes to the track's.
+  const int from = d.frames_seen ? d.track_rate : rate;
+  const int to = d.frames_seen ? rate : d.track_rate;
+  error_ = DecodingError(DecodingError::Kind::kMalformedStream, "the sampling frequency changed from " +
+                                                                    std::to_string(from) + " Hz to " +
+                                                                    std::to_string(to) + " Hz within the track");
+  return false;
+}
+
 bool FfmpegSource::convert_frame() {
   Demuxer& d = *demuxer_;
   const AVFrame& frame = *d.frame;
@@ -281,6 +315,7 @@ bool FfmpegSource::convert_frame() {
                                std::to_string(frame.ch_layout.nb_channels) + " within the track");
     return false;
   }
+  if (!check_sampling_frequency()) return false;
   if (frame.nb_samples <= 0) {
     samples_.clear();
     return true;

@@ -10,7 +10,9 @@
 // does: the encoder delay and padding of an MP3's LAME or Xing header, the
 // start of an MP4 edit list (FFmpeg trims no end padding of MP4). Every
 // decoded buffer is converted to interleaved 32-bit floats (integer
-// samples scaled into -1 to 1).
+// samples scaled into -1 to 1). The output has one format, the track's: a
+// frame of another channel count or sampling frequency ends the input with
+// a malformed-stream error, so that no sound plays at the wrong speed.
 //
 // FFmpeg's own logging is silenced for the whole process the first time a
 // source is opened: this library never logs.
@@ -40,7 +42,8 @@ class FfmpegSource final : public DecodedSampleSource {
   ~FfmpegSource() override;
 
   // The track's channel count (0 when the file gives none, at most 255)
-  // and sampling frequency (0 when it gives none).
+  // and sampling frequency (as FFmpeg gave it when the file was opened; 0
+  // when it gives none).
   std::uint8_t channels() const override;
   std::uint32_t sampling_frequency() const override;
 
@@ -62,6 +65,9 @@ class FfmpegSource final : public DecodedSampleSource {
   struct Demuxer;
   explicit FfmpegSource(std::unique_ptr<Demuxer> demuxer);
   bool convert_frame();
+  // Whether the decoded frame is at the track's sampling frequency; sets
+  // the error when it is not.
+  bool check_sampling_frequency();
   // After a decoding error: whether it came from the file's last packet (a
   // file cut short), which ends the input without an error.
   bool last_packet_failed();

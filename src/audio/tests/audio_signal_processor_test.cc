@@ -264,6 +264,21 @@ TEST(AudioSignalProcessor, ErrorsWithTheirTexts) {
   const Bytes second = testing::convert("oggenc --quiet --serial 2 -o {out} {in}", stereo_wav(), "wav", "ogg");
   chained.insert(chained.end(), second.begin(), second.end());
   const Bytes adpcm = testing::convert(command("-i {in} -c:a adpcm_ima_wav {out}"), stereo_wav(), "wav", "wav");
+  // Two MP3s one after the other, a tone at 44100 Hz and then half a second
+  // at 22050 Hz. FFmpeg gives the track the first part's rate when it
+  // probes only the start of the file, the second's when it reads it all.
+  const auto rate_change = [](double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * 44100.0);
+    Bytes both = testing::convert("lame --quiet {in} {out}", testing::wav_file(tones(1, frames, 44100), 44100));
+    const Bytes low = testing::convert("lame --quiet {in} {out}", testing::wav_file(tones(1, 11025, 22050), 22050));
+    both.insert(both.end(), low.begin(), low.end());
+    return both;
+  };
+  const Bytes short_rate_change = rate_change(0.5);
+  const Bytes long_rate_change = rate_change(2.0);
+  const std::string rate_change_text =
+      "FFmpeg decoding error: malformed stream: the sampling frequency changed from 44100 Hz to 22050 Hz within the "
+      "track";
   const Bytes video_only =
       testing::convert(command("-f lavfi -i color=c=blue:s=16x16:d=0.2 -c:v mpeg4 {out}"), {}, "none", "mp4");
   const std::string pitch_text = " is not valid. Please use a finite number from 0.015625 (1/64) to 64";
@@ -316,6 +331,8 @@ TEST(AudioSignalProcessor, ErrorsWithTheirTexts) {
        true,
        {},
        "Vorbis error: Chained Ogg Vorbis streams are not supported. Please combine them into a single logical stream"},
+      {"MP3 from 44100 Hz to 22050 Hz after 0.5 s", &short_rate_change, false, {}, rate_change_text},
+      {"MP3 from 44100 Hz to 22050 Hz after 2 s", &long_rate_change, false, {}, rate_change_text},
       {"ADPCM in WAV", &adpcm, false, {}, "FFmpeg decoding error: unsupported feature: core (codec):unsupported codec"},
       {"no audio track",
        &video_only,

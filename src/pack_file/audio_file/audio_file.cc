@@ -105,10 +105,14 @@ std::expected<PackFileChunk, AudioFileError> process_sound(SharedBytes input, bo
       transcoding && is_ogg_vorbis && !data.channels_mixed && options.target_pitch == 1.0f;
   if (input_is_alternative && input.size() < optimized->size()) {
     data = {};
-    optimized = {};
+    // Sablewren may refuse the input where vorbisfile played it (a damaged
+    // page, a stream it cannot rewrite): the bigger transcoded sound is
+    // then the good one. Only the errors it returns count: an internal
+    // error it throws still fails the file.
     auto optimized_input = optimize(input.span(), obfuscate);
-    if (!optimized_input) return std::unexpected(std::move(optimized_input.error()));
-    return PackFileChunk{std::string(kAudioTranscodingYieldedBiggerFile), SharedBytes(std::move(*optimized_input))};
+    if (optimized_input) {
+      return PackFileChunk{std::string(kAudioTranscodingYieldedBiggerFile), SharedBytes(std::move(*optimized_input))};
+    }
   }
   return PackFileChunk{std::string(transcoding ? kAudioTranscodedValidatedAndOptimized : kAudioValidatedAndOptimized),
                        SharedBytes(std::move(*optimized))};

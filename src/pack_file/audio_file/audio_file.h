@@ -16,7 +16,8 @@
 //    through Sablewren, obfuscated only when `ogg_obfuscation` is asked
 //    for and permitted. When an Ogg Vorbis input that kept its channel
 //    count and pitch is smaller than its transcoded and optimized form,
-//    the input itself is optimized and stored instead.
+//    the input itself is optimized and stored instead; should Sablewren
+//    refuse the input, the transcoded form is stored after all.
 // It yields one chunk, with one of the statuses below, or one error item
 // (variant AudioFile, an AudioFileError's text), and then ends. A sound
 // whose estimate is above the whole budget fails with TooBigForMemory

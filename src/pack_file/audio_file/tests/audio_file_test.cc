@@ -51,6 +51,39 @@ const Bytes& small_mp3() {
   static const Bytes mp3 = testing::convert("lame --quiet -b 8 {in} {out}", tone_wav(), "wav", "mp3");
   return mp3;
 }
+std::uint32_t little_endian_u32(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+// Where each Ogg page of `ogg` begins.
+std::vector<std::size_t> page_starts(const Bytes& ogg) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at + 27 <= ogg.size();) {
+    starts.push_back(at);
+    std::size_t next = at + 27 + ogg[at + 26];
+    for (std::size_t i = 0; i < ogg[at + 26]; ++i) next += ogg[at + 27 + i];
+    at = next;
+  }
+  return starts;
+}
+std::uint64_t page_granule(const Bytes& ogg, std::size_t page) {
+  return little_endian_u32(ogg, page + 6) | static_cast<std::uint64_t>(little_endian_u32(ogg, page + 10)) << 32;
+}
+// small_ogg() with the checksum of an audio page in its middle broken:
+// vorbisfile skips that page and plays the rest, Sablewren refuses the
+// file.
+const Bytes& small_ogg_with_a_damaged_page() {
+  static const Bytes damaged = [] {
+    Bytes ogg = small_ogg();
+    std::vector<std::size_t> audio_pages;
+    for (const std::size_t page : page_starts(ogg)) {
+      if (page_granule(ogg, page) != 0) audio_pages.push_back(page);
+    }
+    ogg.at(audio_pages.at(audio_pages.size() / 2) + 22) ^= 0x01;
+    return ogg;
+  }();
+  return damaged;
+}
 Bytes silent_wav(std::size_t frames) {
   return testing::wav_file(testing::Planar(1, std::vector<float>(frames, 0.0f)), kRate);
 }
@@ -192,6 +225,25 @@ TEST(AudioFile, FallsBackOnlyWhenTheChannelsAndPitchAreKept) {
             "error: The target pitch NaN is not valid. Please use a finite number from 0.015625 (1/64) to 64");
 }
 
+TEST(AudioFile, KeepsTheBiggerTranscodedSoundWhenTheInputCannotBeOptimized) {
+  const Bytes& damaged = small_ogg_with_a_damaged_page();
+  ASSERT_TRUE(run(damaged, kGenericOggVorbisAudio, plain(false, true)).status.starts_with("error: Ogg read error: "));
+  const std::size_t played = decoded(damaged).frames();
+  ASSERT_GT(played, 0u);
+  ASSERT_LT(played, decoded(small_ogg()).frames());
+
+  // A higher quality than the input's: transcoded, it is bigger.
+  const Outcome outcome =
+      run(damaged, kGenericOggVorbisAudio, options_with([](auto& o) { o.target_bitrate_control_metric = 6.0f; }));
+  ASSERT_EQ(outcome.status, kAudioTranscodedValidatedAndOptimized);
+  EXPECT_GT(outcome.data.size(), damaged.size());
+  const auto output = decoded(outcome.data);
+  EXPECT_EQ(output.channels, 1);
+  // What vorbisfile played of the input, at the output's rate.
+  EXPECT_NEAR(static_cast<double>(output.frames()) / static_cast<double>(output.rate),
+              static_cast<double>(played) / 44100.0, 0.01);
+}
+
 TEST(AudioFile, Mp3InputNeverFallsBack) {
   const Outcome outcome = run(small_mp3(), kGenericAudio, {});
   EXPECT_EQ(outcome.status, kAudioTranscodedValidatedAndOptimized);
@@ -241,13 +293,8 @@ struct FirstPages {
   bool serials_differ = false;
 };
 FirstPages first_pages(const Bytes& ogg) {
-  const auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(ogg[at]) | static_cast<std::uint32_t>(ogg[at + 1]) << 8 |
-           static_cast<std::uint32_t>(ogg[at + 2]) << 16 | static_cast<std::uint32_t>(ogg[at + 3]) << 24;
-  };
-  std::size_t second = 27 + ogg[26];
-  for (std::size_t i = 0; i < ogg[26]; ++i) second += ogg[27 + i];
-  return {u32(6) | static_cast<std::uint64_t>(u32(10)) << 32, u32(14) != u32(second + 14)};
+  const std::size_t second = page_starts(ogg).at(1);
+  return {page_granule(ogg, 0), little_endian_u32(ogg, 14) != little_endian_u32(ogg, second + 14)};
 }
 
 TEST(AudioFile, ObfuscatesOnlyWhenPermitted) {
