@@ -85,7 +85,9 @@ inline PreviousZipReadSettings read_settings_of(const PressleZipSettings& settin
 inline std::expected<PreviousZipIndex, PreviousZipParseError> read_zip(std::span<const std::uint8_t> zip,
                                                                        PreviousZipReadSettings settings) {
   PreviousZipInMemory source(zip);
-  return read_previous_zip(source, settings, zip_date_cipher);
+  auto read = read_previous_zip(source, settings, zip_date_cipher);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return std::move(read->index);
 }
 
 inline std::span<const std::uint8_t> stored_bytes(std::span<const std::uint8_t> zip, const PreviousZipFile& file) {
