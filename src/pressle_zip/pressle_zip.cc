@@ -350,8 +350,8 @@ std::expected<void, PressleZipError> PressleZip::finish(const std::filesystem::p
   };
   alter_end_of_central_directory(end_records);
   // What a later run checks before it copies entries that hold processing times.
-  const auto fingerprint = fingerprint_text(settings_.options_fingerprint);
-  if (settings_.store_pressle_time) end_records.comment = fingerprint;
+  const auto comment = fingerprint_text(settings_.options_fingerprint);
+  if (settings_.store_pressle_time) end_records.comment = comment;
   if (auto written = end_records.write(zip); !written) return io_failure(written);
 
   if (auto rewound = zip.seek(SeekFrom::start(0)); !rewound) return io_failure(rewound);

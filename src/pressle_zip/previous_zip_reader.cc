@@ -318,15 +318,15 @@ std::expected<PreviousZipContents, PreviousZipParseError> read_previous_zip(
   // a fingerprint, the 32 bytes that would hold it end with the end record,
   // whose signature is no hex digit.
   std::array<std::uint8_t, kEndRecordSize> end;
-  std::array<std::uint8_t, kFingerprintTextSize> fingerprint_text;
+  std::array<std::uint8_t, kFingerprintTextSize> comment;
   std::optional<OptionsFingerprint> fingerprint;
   std::uint64_t end_position = *size - kEndRecordSize;
   if (*size >= kEndRecordSize + kFingerprintTextSize) {
     cursor.seek(end_position - kFingerprintTextSize);
     if (auto read = cursor.read_exact(end); !read) return io_failed(read.error());
     if (u32_at(end, 0) == kEndRecordSignature && u16_at(end, 20) == kFingerprintTextSize) {
-      if (auto read = cursor.read_exact(fingerprint_text); !read) return io_failed(read.error());
-      fingerprint = fingerprint_from_text(fingerprint_text);
+      if (auto read = cursor.read_exact(comment); !read) return io_failed(read.error());
+      fingerprint = fingerprint_from_text(comment);
       if (fingerprint) end_position -= kFingerprintTextSize;
     }
   }
@@ -468,11 +468,10 @@ std::expected<PreviousZipContents, PreviousZipParseError> read_previous_zip(
   }
   // The central directory offset was read from the end records, so the
   // differences cannot wrap.
-  if (!end_records_are_ours(
-          end, zip64, records.size(), central_directory_end - *central_directory_position, central_directory_offset,
-          central_directory_end - prefix,
-          fingerprint ? std::span<const std::uint8_t>(fingerprint_text) : std::span<const std::uint8_t>(),
-          obfuscated)) {
+  if (!end_records_are_ours(end, zip64, records.size(), central_directory_end - *central_directory_position,
+                            central_directory_offset, central_directory_end - prefix,
+                            fingerprint ? std::span<const std::uint8_t>(comment) : std::span<const std::uint8_t>(),
+                            obfuscated)) {
     return invalid(kForeignEndRecords);
   }
 

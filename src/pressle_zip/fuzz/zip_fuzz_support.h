@@ -82,12 +82,10 @@ inline PreviousZipReadSettings read_settings_of(const PressleZipSettings& settin
           .zip_prefix = settings.enable_obfuscation && settings.size_increasing_obfuscation};
 }
 
-inline std::expected<PreviousZipIndex, PreviousZipParseError> read_zip(std::span<const std::uint8_t> zip,
-                                                                       PreviousZipReadSettings settings) {
+inline std::expected<PreviousZipContents, PreviousZipParseError> read_zip(std::span<const std::uint8_t> zip,
+                                                                          PreviousZipReadSettings settings) {
   PreviousZipInMemory source(zip);
-  auto read = read_previous_zip(source, settings, zip_date_cipher);
-  if (!read) return std::unexpected(std::move(read.error()));
-  return std::move(read->index);
+  return read_previous_zip(source, settings, zip_date_cipher);
 }
 
 inline std::span<const std::uint8_t> stored_bytes(std::span<const std::uint8_t> zip, const PreviousZipFile& file) {
@@ -120,8 +118,9 @@ inline bool same_entries(const PreviousZipIndex& a, std::span<const std::uint8_t
 }
 
 // A ZIP written with `settings` that copies every entry of `previous`
-// (whose index, read under the same settings, is `index`), as a run that
-// finds nothing changed does. Checks that every step succeeds, but for
+// (whose index, read under the same settings, is `index`, and whose
+// fingerprint is that of `settings`), as a run that finds nothing changed
+// does. Checks that every step succeeds, but for
 // entries whose stored bytes do not check out: those are not copied, and
 // are taken out of `index`, which then names what the copy holds.
 inline std::vector<std::uint8_t> copy_every_entry(std::span<const std::uint8_t> previous, PreviousZipIndex& index,
