@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -49,6 +50,13 @@ std::string read_fifo_while(const std::filesystem::path& fifo, const std::functi
   reader.join();
   if (fifo_itself >= 0) ::close(fifo_itself);
   return received;
+}
+
+void wait_for_the_next_half_second() {
+  using std::chrono::milliseconds;
+  const auto since_epoch =
+      std::chrono::duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  std::this_thread::sleep_for(milliseconds(500 - since_epoch.count() % 500 + 1));
 }
 
 }  // namespace marrowkit::testing

@@ -33,6 +33,14 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
 // should nothing ever open the FIFO for writing.
 std::string read_fifo_while(const std::filesystem::path& fifo, const std::function<void()>& write);
 
+// Sleeps into the next half-second of the wall clock (half-seconds counted
+// from the Unix epoch, as processing times are). The output ZIP keeps
+// processing times rounded down to a half-second, and a file's last change
+// counts from its status-change time, which cannot be set back: a run
+// started after this call stores times no earlier than any change made
+// before it, so that a second run copies what the first one stored.
+void wait_for_the_next_half_second();
+
 }  // namespace marrowkit::testing
 
 #endif  // MARROWKIT_TESTING_FILES_H_

@@ -1,6 +1,7 @@
-// Whole runs over a previous output that is damaged or was written by
-// another program: what is copied from it, what is made anew, what the
-// user is told, and that the new output reads back whole.
+// Whole runs over a previous output: what is copied from it and what is
+// made anew when the options or the files changed since, when it is
+// damaged or when another program wrote it, what the user is told, and
+// that the new output reads back whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,8 +36,12 @@ constexpr std::string_view kSystemId = "3d8e51a2-7c94-4f06-b1e3-5a2c9d7f0846";
 constexpr std::string_view kUnusableWarning =
     "The previous ZIP file could not be read. It will not be used to speed up processing. Was the file last "
     "modified by Marrowkit? Cause: ";
+constexpr std::string_view kOtherOptionsNotice =
+    "- The previous ZIP file was made with other options or by another version of Marrowkit. It will not be used "
+    "to speed up processing: every file is processed anew\n";
 // 2000-01-01T00:00:00Z, in seconds since the Unix epoch.
 constexpr std::int64_t kYear2000 = 946684800;
+constexpr std::string_view kModel = "assets/minecraft/models/block/stone.json";
 
 const std::map<std::string, std::string>& pack_files() {
   static const std::map<std::string, std::string> files = [] {
@@ -46,28 +51,53 @@ const std::map<std::string, std::string>& pack_files() {
         {"assets/minecraft/texts/end.txt", "the end"},
         {"assets/minecraft/texts/splashes.txt", splashes},
         {"assets/minecraft/texts/credits.txt", "made by hand"},
+        // Minified already: its entry holds these bytes.
+        {std::string(kModel), "{\"parent\":\"block/cube_all\"}"},
     };
   }();
   return files;
 }
 
-// A pack whose files were last changed in 2000, an options file at a
+// Writes `contents` to the file and dates its last modification in 2000,
+// as copying tools that keep modification times do.
+void write_dated_2000(const std::filesystem::path& path, std::string_view contents) {
+  std::filesystem::create_directories(path.parent_path());
+  marrowkit::testing::write_file(path, marrowkit::testing::bytes_of(contents));
+  const timespec times[2] = {{kYear2000, 0}, {kYear2000, 0}};
+  EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A pack whose files were last modified in 2000, an options file at a
 // level, and a temporary directory of its own.
 struct Workspace {
   marrowkit::testing::TempDir dir;
+  std::string level;
 
-  explicit Workspace(const std::string& level, const std::string& extra = "") {
+  explicit Workspace(std::string level_name, const std::string& extra = "") : level(std::move(level_name)) {
     dir.mkdir("tmp");
-    for (const auto& [name, contents] : pack_files()) {
-      const auto path = dir.write("pack/" + name, contents);
-      const timespec times[2] = {{kYear2000, 0}, {kYear2000, 0}};
-      EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    for (const auto& [name, contents] : pack_files()) write_dated_2000(dir.path() / "pack" / name, contents);
+    write_options(extra);
+    // The files' status changes lie before the first run's processing times.
+    marrowkit::testing::wait_for_the_next_half_second();
+  }
+  // `extra` after the options every run has; `reformatted` writes the same
+  // values in another order and layout, with comments.
+  void write_options(const std::string& extra, bool reformatted = false) const {
+    if (!reformatted) {
+      dir.write("options.toml",
+                "pack_directory = \"pack\"\noutput_file_path = \"out.zip\"\nvalidate_pack_metadata_file = false\n"
+                "automatic_minecraft_quirks_detection = false\nautomatic_asset_types_mask_detection = false\n"
+                "zip_compression_iterations = 1\nzip_spec_conformance_level = \"" +
+                    level + "\"\n" + extra);
+    } else {
+      dir.write("options.toml", "# The same options, written otherwise.\nzip_spec_conformance_level='" + level +
+                                    "'\nzip_compression_iterations   =   1  # few\n\n"
+                                    "automatic_asset_types_mask_detection=false\n"
+                                    "automatic_minecraft_quirks_detection=false\n"
+                                    "validate_pack_metadata_file=false\noutput_file_path='out.zip'\n"
+                                    "pack_directory = 'pack'\n" +
+                                    extra);
     }
-    dir.write("options.toml",
-              "pack_directory = \"pack\"\noutput_file_path = \"out.zip\"\nvalidate_pack_metadata_file = false\n"
-              "automatic_minecraft_quirks_detection = false\nautomatic_asset_types_mask_detection = false\n"
-              "zip_compression_iterations = 1\nzip_spec_conformance_level = \"" +
-                  level + "\"\n" + extra);
   }
   std::filesystem::path out() const {
     return dir.path() / "out.zip";
@@ -118,6 +148,27 @@ std::string expected_python_read() {
   return text;
 }
 
+// The data of the entry `name`, found through the central directory (which
+// holds the true names, sizes, offsets and methods at every level) and the
+// local header's name length, as the game's reader finds it. No ZIP prefix,
+// no ZIP64.
+std::string entry_data(const std::filesystem::path& zip, std::string_view name) {
+  return run_command(
+             "python3 -c 'import struct, sys, zlib\n"
+             "b = open(sys.argv[1], \"rb\").read()\n"
+             "at = struct.unpack_from(\"<I\", b, b.rindex(b\"PK\\x05\\x06\") + 16)[0]\n"
+             "while b[at:at + 4] == b\"PK\\x01\\x02\":\n"
+             "  method, size, n, x, c, local = [struct.unpack_from(f, b, at + o)[0] for f, o in\n"
+             "    ((\"<H\", 10), (\"<I\", 20), (\"<H\", 28), (\"<H\", 30), (\"<H\", 32), (\"<I\", 42))]\n"
+             "  if b[at + 46:at + 46 + n] == sys.argv[2].encode():\n"
+             "    data = local + 30 + struct.unpack_from(\"<H\", b, local + 26)[0]\n"
+             "    d = b[data:data + size]\n"
+             "    sys.stdout.buffer.write(zlib.decompress(d, -15) if method == 8 else d)\n"
+             "  at += 46 + n + x + c' " +
+             shell_quote(zip.string()) + " " + shell_quote(std::string(name)) + " 2>&1")
+      .output;
+}
+
 // Where the central directory, which holds the true names, sizes and
 // offsets at every level, says an entry lies (no ZIP prefix, no ZIP64).
 struct EntryPlace {
@@ -127,7 +178,11 @@ struct EntryPlace {
 };
 
 EntryPlace find_entry(const Bytes& zip, std::string_view name) {
-  std::size_t at = u32_at(zip, zip.size() - kEndRecordSize + 16);
+  // The end record is the last one: the archive comment, when there is
+  // one, holds no signature.
+  std::size_t end = zip.size() - kEndRecordSize;
+  while (end > 0 && u32_at(zip, end) != kEndRecordSignature) --end;
+  std::size_t at = u32_at(zip, end + 16);
   while (u32_at(zip, at) == kCentralDirectoryHeaderSignature) {
     const std::size_t name_length = u16_at(zip, at + 28);
     const std::size_t next = at + kCentralDirectoryHeaderFixedSize + name_length + u16_at(zip, at + 30);
@@ -268,6 +323,79 @@ TEST(PreviousZipTrust, AZipOfAnotherProgramIsNeverASourceOfCopies) {
     EXPECT_NE(outcome.err.find(kUnusableWarning), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find("Copied from previous run"), std::string::npos) << outcome.err;
     EXPECT_EQ(python_read(w.out()), expected_python_read());
+  }
+}
+
+// At the levels that store processing times a second run over unchanged
+// files under the same options copies every entry, also when the options
+// file was reformatted: what counts is the options' values.
+TEST(PreviousZipTrust, UnchangedOptionsCopyEveryEntry) {
+  for (const std::string level : {"high", "disregard"}) {
+    SCOPED_TRACE(level);
+    Workspace w(level);
+    const Outcome first = w.run();
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(statuses(first).at(std::string(kModel)), "Minified and debloated");
+
+    for (const bool reformatted : {false, true}) {
+      w.write_options("", reformatted);
+      const Outcome again = w.run();
+      ASSERT_EQ(again.exit_code, 0) << again.err;
+      EXPECT_EQ(statuses(again), all_copied()) << again.err;
+      EXPECT_EQ(again.err.find("- The previous ZIP file"), std::string::npos) << again.err;
+      EXPECT_EQ(entry_data(w.out(), kModel), pack_files().at(std::string(kModel)));
+    }
+  }
+}
+
+// A per-file option added since the previous run changes what the files
+// become: the previous ZIP gives no copies, an info line says why, every
+// file is made anew with the new options, and the run after copies again.
+TEST(PreviousZipTrust, AChangedPerFileOptionMakesEveryFileAnew) {
+  for (const std::string level : {"high", "disregard"}) {
+    SCOPED_TRACE(level);
+    Workspace w(level);
+    const Outcome first = w.run();
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    std::map<std::string, std::string> expected = statuses(first);
+    EXPECT_EQ(entry_data(w.out(), kModel), pack_files().at(std::string(kModel)));
+
+    w.write_options("\"**/*.json\" = { minify_json = false }\n");
+    const Outcome second = w.run();
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    expected[std::string(kModel)] = "Prettified and debloated";
+    EXPECT_EQ(statuses(second), expected) << second.err;
+    EXPECT_NE(second.err.find(kOtherOptionsNotice), std::string::npos) << second.err;
+    EXPECT_LT(second.err.find(kOtherOptionsNotice), second.err.find("> ")) << second.err;
+    EXPECT_EQ(second.err.find(kUnusableWarning), std::string::npos) << second.err;
+    EXPECT_EQ(entry_data(w.out(), kModel), "{\n  \"parent\": \"block/cube_all\"\n}");
+
+    const Outcome third = w.run();
+    ASSERT_EQ(third.exit_code, 0) << third.err;
+    EXPECT_EQ(statuses(third), all_copied()) << third.err;
+    EXPECT_EQ(third.err.find("- The previous ZIP file"), std::string::npos) << third.err;
+    EXPECT_EQ(entry_data(w.out(), kModel), "{\n  \"parent\": \"block/cube_all\"\n}");
+  }
+}
+
+// A file replaced by a copy that keeps an older modification time (cp -p,
+// rsync -a, unzip, a restore from backup) has changed all the same: its
+// status changed after the previous run. It is made anew; the others are
+// copied.
+TEST(PreviousZipTrust, AFileReplacedByAnOlderCopyIsMadeAnew) {
+  for (const std::string level : {"high", "disregard"}) {
+    SCOPED_TRACE(level);
+    Workspace w(level);
+    const Outcome first = w.run();
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+
+    write_dated_2000(w.dir.path() / "pack" / kModel, "{\"parent\":\"block/dirt\"}");
+    const Outcome second = w.run();
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    std::map<std::string, std::string> expected = all_copied();
+    expected[std::string(kModel)] = "Minified and debloated";
+    EXPECT_EQ(statuses(second), expected) << second.err;
+    EXPECT_EQ(entry_data(w.out(), kModel), "{\"parent\":\"block/dirt\"}");
   }
 }
 

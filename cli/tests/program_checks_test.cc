@@ -2,6 +2,8 @@
 // file is processed.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -37,6 +39,28 @@ TEST(ProgramChecks, AnOutputThatIsTheOptionsFileIsRefusedBeforeAnyFile) {
         << outcome.err;
     EXPECT_EQ(outcome.err.find("> "), std::string::npos) << outcome.err;  // no file processed
     EXPECT_EQ(marrowkit::testing::read_text_file(dir.path() / "options.toml"), options);
+  }
+}
+
+// An empty output path names no file: it is refused before any file is
+// processed, as an output that cannot be written, whatever the level.
+TEST(ProgramChecks, AnEmptyOutputPathIsRefusedBeforeAnyFile) {
+  testing::TempDir dir;
+  dir.write("pack/assets/minecraft/texts/end.txt", "the end");
+  for (const std::string level : {"pedantic", "high", "disregard"}) {
+    SCOPED_TRACE(level);
+    dir.write("options.toml", "pack_directory = \"pack\"\noutput_file_path = \"\"\nzip_spec_conformance_level = \"" +
+                                  level +
+                                  "\"\nvalidate_pack_metadata_file = false\n"
+                                  "automatic_minecraft_quirks_detection = false\n"
+                                  "automatic_asset_types_mask_detection = false\n");
+    const testing::Outcome outcome = testing::run_program({"options.toml"}, {}, dir.path().string());
+    EXPECT_EQ(outcome.exit_code, 128) << outcome.err;
+    EXPECT_NE(outcome.err.find("! Pack processing error: I/O error: Cannot write the output file \"\": " +
+                               std::string(std::strerror(ENOENT)) + " (os error " + std::to_string(ENOENT) + ")\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("> "), std::string::npos) << outcome.err;  // no file processed
   }
 }
 

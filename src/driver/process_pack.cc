@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/driver/options_fingerprint.h"
 #include "src/driver/own_files.h"
 #include "src/driver/pack_file_task.h"
 #include "src/driver/task_permits.h"
@@ -27,10 +28,17 @@ std::expected<std::unique_ptr<PreviousZipSource>, ProcessingError> open_previous
   return std::unexpected(ProcessingError(ProcessingError::Variant::kIo, source.error().text()));
 }
 
-std::expected<std::shared_ptr<ZipWriter>, ProcessingError> create_writer(const GlobalOptions& global_options,
+// The writer of the run, over the previous run's ZIP when processing times
+// are stored and that ZIP can be used: one that cannot be read gives a
+// warning, one whose entries were made otherwise gives a notice, and both
+// leave a writer without it.
+std::expected<std::shared_ptr<ZipWriter>, ProcessingError> create_writer(const PressleOptions& options,
+                                                                         AssetTypeMask mask,
                                                                          std::optional<StatusSender>& status_sender,
                                                                          const ProcessPackServices& services) {
-  const PressleZipSettings settings = pressle_zip_settings(global_options);
+  const GlobalOptions& global_options = options.global_options;
+  PressleZipSettings settings = pressle_zip_settings(global_options);
+  settings.options_fingerprint = options_fingerprint(options, mask);
   std::unique_ptr<PreviousZipSource> previous_zip;
   if (settings.store_pressle_time) {
     auto opened = open_previous_zip(global_options.output_file_path);
@@ -39,9 +47,16 @@ std::expected<std::shared_ptr<ZipWriter>, ProcessingError> create_writer(const G
   }
   const bool had_previous_zip = previous_zip != nullptr;
   auto writer = services.create_writer(std::move(previous_zip), settings);
-  if (!writer && had_previous_zip && writer.error().variant() == PressleZipError::Variant::kPreviousZipParse) {
-    send(status_sender, Warning{PreviousZipUnusable{writer.error().detail()}});
-    writer = services.create_writer(nullptr, settings);
+  if (!writer && had_previous_zip) {
+    const PressleZipError::Variant variant = writer.error().variant();
+    if (variant == PressleZipError::Variant::kPreviousZipParse) {
+      send(status_sender, Warning{PreviousZipUnusable{writer.error().detail()}});
+      writer = services.create_writer(nullptr, settings);
+    } else if (variant == PressleZipError::Variant::kPreviousZipNotReusable) {
+      send(status_sender, Notice{writer.error().text() +
+                                 ". It will not be used to speed up processing: every file is processed anew"});
+      writer = services.create_writer(nullptr, settings);
+    }
   }
   if (!writer) return std::unexpected(ProcessingError(ProcessingError::Variant::kZip, writer.error().text()));
   return std::move(*writer);
@@ -73,7 +88,7 @@ std::expected<void, ProcessingError> process_pack(std::shared_ptr<const OsFilesy
       filesystem->file_iterator(options->options.pack_directory, global_options.ignore_system_and_hidden_files,
                                 own_files(global_options.output_file_path));
 
-  auto writer = create_writer(global_options, status_sender, services);
+  auto writer = create_writer(options->options, matcher->mask(), status_sender, services);
   if (!writer) return std::unexpected(std::move(writer.error()));
 
   PackFileTaskShared shared{

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,13 @@ std::expected<void, ProcessingError> check_output_path(const std::filesystem::pa
 
 std::expected<void, ProcessingError> check_output_can_be_written(const std::filesystem::path& output_file_path) {
   const auto refused = [&](const IoError& error) {
+    // An empty path shown as it was written, in quotes: it would show as nothing.
+    const std::string shown = output_file_path.empty() ? "\"\"" : utf8_lossy(output_file_path.native());
     return std::unexpected(
-        ProcessingError(ProcessingError::Variant::kIo,
-                        "Cannot write the output file " + utf8_lossy(output_file_path.native()) + ": " + error.text()));
+        ProcessingError(ProcessingError::Variant::kIo, "Cannot write the output file " + shown + ": " + error.text()));
   };
+  // Names no file: creating it fails as opening "" does.
+  if (output_file_path.empty()) return refused(IoError::from_errno(ENOENT));
   auto target = output_target(output_file_path);
   if (!target) return refused(target.error());
   struct stat metadata;

@@ -30,9 +30,10 @@ std::expected<void, ProcessingError> check_pack_directory(const std::filesystem:
 // directory.
 std::expected<void, ProcessingError> check_output_path(const std::filesystem::path& output_file_path);
 
-// Io, naming the output path, when the output file cannot be written: a
-// device or FIFO (written in place) that is not writable, or a directory
-// where no new file can be made beside the target of the path's links.
+// Io, naming the output path, when the output file cannot be written: an
+// empty path (shown as ""), a device or FIFO (written in place) that is not
+// writable, or a directory where no new file can be made beside the target
+// of the path's links.
 // Nothing is left behind and an existing output is never opened.
 std::expected<void, ProcessingError> check_output_can_be_written(const std::filesystem::path& output_file_path);
 

@@ -2,6 +2,8 @@
 // FileOptions, the choice of one of them that a path pattern carries.
 // Fields marked "not a key" are set by the driver per file from the quirk
 // set in force; as read from an options file they have their defaults.
+// Every key shapes the output: the options fingerprint digests each one
+// (src/driver/options_fingerprint.cc), and a key added here goes there too.
 #ifndef MARROWKIT_SRC_OPTIONS_FILE_OPTIONS_H_
 #define MARROWKIT_SRC_OPTIONS_FILE_OPTIONS_H_
 

@@ -73,6 +73,8 @@ class EnumSet {
 using MinecraftQuirkSet = EnumSet<MinecraftQuirk>;
 using MinecraftModSet = EnumSet<MinecraftMod>;
 
+// Which of these shape the entries of the output, and so its options
+// fingerprint, src/driver/options_fingerprint.h lists.
 struct GlobalOptions {
   bool skip_pack_icon = false;
   bool validate_pack_metadata_file = true;

@@ -77,17 +77,28 @@ std::expected<bool, IoError> same_stored_bytes(BufferedAsyncSpooledTempFile& zip
   return true;
 }
 
-// The index of the previous ZIP. Kept out of line: inlined into its caller,
-// g++ 12 warns wrongly about the destruction of the reader's result.
+// The index of the previous ZIP, when its entries were made as this run
+// makes them: the fingerprint of the options it was made with is this
+// run's. A ZIP whose entries hold no processing time gives no copies in
+// any case, and is no reason to tell about. Kept out of line: inlined into
+// its caller, g++ 12 warns wrongly about the destruction of the reader's
+// result.
 [[gnu::noinline]] std::expected<PreviousZipIndex, PressleZipError> read_previous_index(
-    PreviousZipSource& previous_zip, const ObfuscationEngine& obfuscation, const SystemTimeSanitizer* date_cipher) {
+    PreviousZipSource& previous_zip, const ObfuscationEngine& obfuscation, const SystemTimeSanitizer* date_cipher,
+    const OptionsFingerprint& fingerprint) {
   auto read = read_previous_zip(
       previous_zip, {.enable_obfuscation = obfuscation.enabled(), .zip_prefix = obfuscation.writes_prefix()},
       [date_cipher]() -> const SystemTimeSanitizer& {
         return date_cipher != nullptr ? *date_cipher : SystemTimeSanitizer::process();
       });
   if (!read) return std::unexpected(PressleZipError::previous_zip_parse(read.error().text()));
-  return std::move(*read);
+  if (read->options_fingerprint != fingerprint) {
+    if (read->options_fingerprint) return std::unexpected(PressleZipError::previous_zip_made_otherwise());
+    if (std::ranges::any_of(read->index, [](const auto& entry) { return entry.second.pressle_time.has_value(); })) {
+      return std::unexpected(PressleZipError::previous_zip_without_fingerprint());
+    }
+  }
+  return std::move(read->index);
 }
 
 template <typename T>
@@ -116,7 +127,7 @@ std::expected<std::unique_ptr<PressleZip>, PressleZipError> PressleZip::create(
   const ObfuscationEngine obfuscation = ObfuscationEngine::from_settings(settings);
   PreviousZipIndex previous_index;
   if (previous_zip) {
-    auto read = read_previous_index(*previous_zip, obfuscation, date_cipher);
+    auto read = read_previous_index(*previous_zip, obfuscation, date_cipher, settings.options_fingerprint);
     if (!read) return std::unexpected(std::move(read.error()));
     previous_index = std::move(*read);
   }
@@ -338,6 +349,9 @@ std::expected<void, PressleZipError> PressleZip::finish(const std::filesystem::p
       .zip64_end_record_offset = *end,
   };
   alter_end_of_central_directory(end_records);
+  // What a later run checks before it copies entries that hold processing times.
+  const auto comment = fingerprint_text(settings_.options_fingerprint);
+  if (settings_.store_pressle_time) end_records.comment = comment;
   if (auto written = end_records.write(zip); !written) return io_failure(written);
 
   if (auto rewound = zip.seek(SeekFrom::start(0)); !rewound) return io_failure(rewound);

@@ -15,6 +15,9 @@
 // - Every failure of one entry leaves the writer usable for the others. An
 //   I/O failure after an entry's name was recorded leaves it behind: a
 //   writer that saw one must not be finished.
+// - Entries are copied only from a previous ZIP that carries this run's
+//   options fingerprint, and a ZIP that stores processing times carries
+//   the fingerprint of its run.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_H_
 
@@ -46,9 +49,11 @@ class PressleZip final : public ZipWriter {
   // A writer with the settings. `previous_zip`, the previous run's output
   // (given only when processing times are stored), is read into the index
   // of reusable entries and kept open for copying; any problem with it is
-  // PreviousZipParse, after which the caller may create a writer without
-  // it. `date_cipher` keys the processing times; without one the process's
-  // cipher is used, built on first need.
+  // PreviousZipParse, and a ZIP whose entries were made otherwise (it holds
+  // another options fingerprint, or none while its entries hold processing
+  // times) is PreviousZipNotReusable; after either the caller may create a
+  // writer without it. `date_cipher` keys the processing times; without one
+  // the process's cipher is used, built on first need.
   static std::expected<std::unique_ptr<PressleZip>, PressleZipError> create(
       const PressleZipSettings& settings, std::unique_ptr<PreviousZipSource> previous_zip = nullptr,
       const SystemTimeSanitizer* date_cipher = nullptr);
@@ -81,8 +86,9 @@ class PressleZip final : public ZipWriter {
   // beside add_file.
   std::expected<void, PressleZipError> add_previous_file(std::string_view path) override;
 
-  // Writes the central directory and the end records and puts the archive
-  // at `output_file_path`, replacing an existing file only when all of it
+  // Writes the central directory and the end records (followed by the
+  // options fingerprint when processing times are stored) and puts the
+  // archive at `output_file_path`, replacing an existing file only when all of it
   // was written and synced; on failure that file is left as it was. Call
   // once, after every other call has returned; the writer is spent then.
   std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path, OutputFileCalls calls);

@@ -48,4 +48,16 @@ PressleZipError PressleZipError::damaged_previous_file(std::string_view path) {
   return {Variant::kDamagedPreviousFile, "The entry is damaged in the previous ZIP: ", path};
 }
 
+PressleZipError PressleZipError::previous_zip_made_otherwise() {
+  return {Variant::kPreviousZipNotReusable,
+          "The previous ZIP file was made with other options or by another version of Marrowkit", ""};
+}
+
+PressleZipError PressleZipError::previous_zip_without_fingerprint() {
+  return {Variant::kPreviousZipNotReusable,
+          "The previous ZIP file was made by an earlier version of Marrowkit, which did not record the options it "
+          "was made with",
+          ""};
+}
+
 }  // namespace marrowkit

@@ -22,6 +22,7 @@ class PressleZipError {
     kDuplicatePath,
     kIo,
     kDamagedPreviousFile,
+    kPreviousZipNotReusable,
   };
 
   // `inner_text`: the previous-ZIP reader's error text.
@@ -41,6 +42,12 @@ class PressleZipError {
   // The stored bytes of the previous ZIP's entry `path` do not check out;
   // nothing was added, and the caller makes the entry anew.
   static PressleZipError damaged_previous_file(std::string_view path);
+  // The previous ZIP is one of ours and can be read, but its entries were
+  // made otherwise than this run would make them: with other options or by
+  // another version (it holds another fingerprint), or by a version that
+  // stored no fingerprint. The caller goes on without it.
+  static PressleZipError previous_zip_made_otherwise();
+  static PressleZipError previous_zip_without_fingerprint();
 
   Variant variant() const {
     return variant_;

@@ -1,9 +1,13 @@
 // PressleZipSettings: the ZIP writer's settings, copied into the writer.
-// A run derives them from its global options (src/driver/zip_settings.h).
+// A run derives them from its global options (src/driver/zip_settings.h),
+// and the fingerprint from all its options that shape the entries
+// (src/driver/options_fingerprint.h).
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_SETTINGS_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_PRESSLE_ZIP_SETTINGS_H_
 
 #include <cstdint>
+
+#include "src/pressle_zip/options_fingerprint.h"
 
 namespace marrowkit {
 
@@ -21,6 +25,9 @@ struct PressleZipSettings {
   // Without effect unless enable_obfuscation is on.
   bool size_increasing_obfuscation = false;
   bool java8_zip_parsing_workaround = false;
+  // Stored in the ZIP when processing times are; a previous ZIP that holds
+  // another one, or none, gives no copies.
+  OptionsFingerprint options_fingerprint = {};
 
   friend bool operator==(const PressleZipSettings&, const PressleZipSettings&) = default;
 };

@@ -152,13 +152,14 @@ bool central_header_is_ours(std::span<const std::uint8_t> header, std::span<cons
 bool end_records_are_ours(std::span<const std::uint8_t> end,
                           const std::optional<std::array<std::uint8_t, kZip64RecordsSize>>& zip64,
                           std::uint64_t entries, std::uint64_t size, std::uint64_t offset, std::uint64_t zip64_offset,
-                          bool obfuscated) {
+                          std::span<const std::uint8_t> comment, bool obfuscated) {
   EndOfCentralDirectory formed{
       .entries_on_this_disk = entries,
       .total_entries = entries,
       .central_directory_size = size,
       .central_directory_offset = offset,
       .zip64_end_record_offset = zip64_offset,
+      .comment = comment,
   };
   if (obfuscated) {
     formed.number_of_this_disk = kObfuscatedDiskNumber;
@@ -299,7 +300,7 @@ std::string utf8_decoding_error_text(std::string_view bytes) {
   return first_utf8_error(bytes).value_or(Utf8Error{bytes.size(), 1}).text();
 }
 
-std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
+std::expected<PreviousZipContents, PreviousZipParseError> read_previous_zip(
     PreviousZipSource& source, PreviousZipReadSettings settings,
     const std::function<const SystemTimeSanitizer&()>& date_cipher) {
   const bool obfuscated = settings.enable_obfuscation;
@@ -311,12 +312,29 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
   const auto io_failed = [](const IoError& error) { return std::unexpected(Error::io(error)); };
   const auto invalid = [](std::string_view sentence) { return std::unexpected(Error::invalid_data(sentence)); };
 
-  // End of central directory record: the last bytes.
-  const std::uint64_t end_position = *size - kEndRecordSize;
-  cursor.seek(end_position);
+  // End of central directory record: right before the fingerprint, the
+  // archive comment of our ZIPs at the levels that store processing times,
+  // or else the last bytes. Either is unambiguous: in a ZIP of ours without
+  // a fingerprint, the 32 bytes that would hold it end with the end record,
+  // whose signature is no hex digit.
   std::array<std::uint8_t, kEndRecordSize> end;
-  if (auto read = cursor.read_exact(end); !read) return io_failed(read.error());
-  if (u32_at(end, 0) != kEndRecordSignature) return invalid(kEocdSignatureNotFound);
+  std::array<std::uint8_t, kFingerprintTextSize> comment;
+  std::optional<OptionsFingerprint> fingerprint;
+  std::uint64_t end_position = *size - kEndRecordSize;
+  if (*size >= kEndRecordSize + kFingerprintTextSize) {
+    cursor.seek(end_position - kFingerprintTextSize);
+    if (auto read = cursor.read_exact(end); !read) return io_failed(read.error());
+    if (u32_at(end, 0) == kEndRecordSignature && u16_at(end, 20) == kFingerprintTextSize) {
+      if (auto read = cursor.read_exact(comment); !read) return io_failed(read.error());
+      fingerprint = fingerprint_from_text(comment);
+      if (fingerprint) end_position -= kFingerprintTextSize;
+    }
+  }
+  if (!fingerprint) {
+    cursor.seek(end_position);
+    if (auto read = cursor.read_exact(end); !read) return io_failed(read.error());
+    if (u32_at(end, 0) != kEndRecordSignature) return invalid(kEocdSignatureNotFound);
+  }
   if (!obfuscated && u16_at(end, 4) == kObfuscatedDiskNumber) return invalid(kObfuscationMismatch);
   const std::uint16_t total_entries = u16_at(end, 10);
   std::uint64_t central_directory_offset = u32_at(end, 16);
@@ -451,7 +469,9 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
   // The central directory offset was read from the end records, so the
   // differences cannot wrap.
   if (!end_records_are_ours(end, zip64, records.size(), central_directory_end - *central_directory_position,
-                            central_directory_offset, central_directory_end - prefix, obfuscated)) {
+                            central_directory_offset, central_directory_end - prefix,
+                            fingerprint ? std::span<const std::uint8_t>(comment) : std::span<const std::uint8_t>(),
+                            obfuscated)) {
     return invalid(kForeignEndRecords);
   }
 
@@ -481,12 +501,12 @@ std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
     }
     check_local_header(std::span(by_place).subspan(first, last - first), obfuscated);
   }
-  PreviousZipIndex index;
-  index.reserve(records.size());
+  PreviousZipContents contents{.index = {}, .options_fingerprint = fingerprint};
+  contents.index.reserve(records.size());
   for (CentralRecord& record : records) {
-    if (record.intact) index.emplace(std::move(record.name), record.file);
+    if (record.intact) contents.index.emplace(std::move(record.name), record.file);
   }
-  return index;
+  return contents;
 }
 
 }  // namespace marrowkit

@@ -14,6 +14,12 @@
 // checked before use (no wrap-around, no allocation sized by a count
 // alone).
 //
+// Our ZIPs end with the end record, or, at the levels that store processing
+// times, with the end record and the fingerprint of the options they were
+// made with as the archive comment (options_fingerprint.h); no other
+// comment is accepted. The fingerprint is handed back: whether the entries
+// may be copied is the caller's to decide.
+//
 // A ZIP of ours whose obfuscation state differs from this run's is rejected
 // too: its masked CRC-32s and bent sizes would otherwise be copied as if
 // they were true. Against a run without obfuscation that is an end record
@@ -37,6 +43,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "src/pressle_zip/options_fingerprint.h"
 #include "src/pressle_zip/previous_zip_source.h"
 #include "src/pressle_zip/system_time_sanitizer.h"
 #include "src/util/io_error.h"
@@ -70,6 +77,13 @@ struct PreviousZipFile {
 };
 
 using PreviousZipIndex = std::unordered_map<std::string, PreviousZipFile>;
+
+struct PreviousZipContents {
+  PreviousZipIndex index;
+  // Its archive comment: none in a ZIP written without processing times,
+  // or before fingerprints were stored.
+  std::optional<OptionsFingerprint> options_fingerprint;
+};
 
 // Why the previous ZIP cannot be used; text() is what users see.
 class PreviousZipParseError {
@@ -135,9 +149,9 @@ struct PreviousZipReadSettings {
   bool zip_prefix = false;
 };
 
-// Builds the index. `date_cipher` is asked for the date cipher only when the
-// first entry needs it.
-std::expected<PreviousZipIndex, PreviousZipParseError> read_previous_zip(
+// Builds the index and reads the fingerprint. `date_cipher` is asked for
+// the date cipher only when the first entry needs it.
+std::expected<PreviousZipContents, PreviousZipParseError> read_previous_zip(
     PreviousZipSource& source, PreviousZipReadSettings settings,
     const std::function<const SystemTimeSanitizer&()>& date_cipher);
 

@@ -158,6 +158,7 @@ std::array<std::uint8_t, EndOfCentralDirectory::kZip64Size> EndOfCentralDirector
 }
 
 std::array<std::uint8_t, EndOfCentralDirectory::kSize> EndOfCentralDirectory::end_record() const {
+  if (comment.size() > 0xFFFF) internal_error("ZIP archive comment longer than 65535 bytes");
   return RecordBuilder<kSize>()
       .u32(kEndRecordSignature)
       .u16(number_of_this_disk)
@@ -166,7 +167,7 @@ std::array<std::uint8_t, EndOfCentralDirectory::kSize> EndOfCentralDirectory::en
       .u16(cap16(total_entries))
       .u32(cap32(central_directory_size))
       .u32(cap32(central_directory_offset))
-      .u16(0)  // archive comment length
+      .u16(static_cast<std::uint16_t>(comment.size()))
       .finish();
 }
 
@@ -176,7 +177,9 @@ std::expected<void, IoError> EndOfCentralDirectory::write(BufferedAsyncSpooledTe
     if (auto written = out.write_all(zip64); !written) return written;
   }
   const auto end = end_record();
-  return out.write_all(end);
+  if (auto written = out.write_all(end); !written) return written;
+  if (comment.empty()) return {};
+  return out.write_all(comment);
 }
 
 }  // namespace marrowkit

@@ -10,8 +10,11 @@
 //   exactly when its local header offset is 2^32 or more;
 // - the ZIP64 end record and locator are written exactly when an entry
 //   count exceeds 0xFFFF or the central directory size or offset is 2^32 or
-//   more; the end record caps its fields at their widths.
-// There are no data descriptors, comments, encryption or split archives.
+//   more; the end record caps its fields at their widths;
+// - the archive comment, when there is one, follows the end record, whose
+//   comment length is its length.
+// There are no data descriptors, file comments, encryption or split
+// archives.
 #ifndef MARROWKIT_SRC_PRESSLE_ZIP_ZIP_FILE_RECORD_H_
 #define MARROWKIT_SRC_PRESSLE_ZIP_ZIP_FILE_RECORD_H_
 
@@ -19,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -98,12 +102,14 @@ struct EndOfCentralDirectory {
   bool spoof_version_made_by = false;
   // Zero in the ZIP64 record the values that the end record holds exactly.
   bool zip64_minimal = false;
+  // Written after the end record; at most 65535 bytes, borrowed.
+  std::span<const std::uint8_t> comment = {};
 
   bool needs_zip64() const;
   std::array<std::uint8_t, kZip64Size> zip64_records() const;
   std::array<std::uint8_t, kSize> end_record() const;
   // The ZIP64 record and locator as one write when needed, then the end
-  // record as one write.
+  // record as one write, then the comment.
   std::expected<void, IoError> write(BufferedAsyncSpooledTempFile& out) const;
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "src/util/file_io.h"
@@ -20,7 +21,12 @@ std::expected<OpenedFile, IoError> opened(std::expected<RegularFile, IoError> fi
   OpenedFile result;
   result.reader = std::make_unique<FileReader>(std::move(file->fd));
   result.size_hint = static_cast<std::uint64_t>(metadata.st_size);
-  result.modification_time = unix_time_to_ticks_since_1601(metadata.st_mtim.tv_sec, metadata.st_mtim.tv_nsec);
+  // The later of the last write and the last status change: tools that copy
+  // a file with its old modification time (cp -p, rsync -a, unzip) cannot
+  // set the status change back.
+  const auto written = unix_time_to_ticks_since_1601(metadata.st_mtim.tv_sec, metadata.st_mtim.tv_nsec);
+  const auto changed = unix_time_to_ticks_since_1601(metadata.st_ctim.tv_sec, metadata.st_ctim.tv_nsec);
+  result.modification_time = written && changed ? std::max(*written, *changed) : written ? written : changed;
   return result;
 }
 

@@ -6,7 +6,8 @@
 // Opening a file queries its metadata, refuses anything that is not a
 // regular file (a directory, FIFO, device or socket gives an I/O error at
 // once instead of blocking or being read), and hands back a buffered reader
-// together with the size and modification time from that metadata. Only
+// together with the size and the time of the last change from that
+// metadata. Only
 // open() follows links freely. A walked file is opened where the walk found
 // it without following a link, since the walk has followed those that stay
 // inside the pack (see FileIterator): one put in place since gives the
@@ -36,7 +37,10 @@ struct OpenedFile {
   std::unique_ptr<ByteReader> reader;
   // The size in bytes as the metadata reported it before opening.
   std::uint64_t size_hint = 0;
-  // The last write time as 100-ns ticks since 1601, from the same metadata.
+  // The file's last change as 100-ns ticks since 1601, from the same
+  // metadata: the later of its last write and its last status change, so
+  // that a file replaced by a copy that keeps an older modification time
+  // counts as changed (a chmod or rename then counts too).
   std::optional<std::uint64_t> modification_time;
 };
 

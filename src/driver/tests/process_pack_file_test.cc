@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "src/util/system_time.h"
 #include "testing/status_notifications.h"
 #include "testing/temp_dir.h"
 
@@ -175,7 +176,13 @@ TEST_F(ProcessPackFileTest, ReusesAnEntryNoOlderThanTheFile) {
   constexpr std::int64_t kSeconds = 1'700'000'000;
   const timespec times[2] = {{kSeconds, 0}, {kSeconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir_.path() / path).c_str(), times, 0), 0);
-  const SystemTime modified = kUnixEpochSystemTime + kSeconds * 10'000'000;
+  // The file's last change: its status change, later than the
+  // modification time set back.
+  struct stat metadata;
+  ASSERT_EQ(::stat((dir_.path() / path).c_str(), &metadata), 0);
+  const SystemTime modified =
+      static_cast<SystemTime>(*unix_time_to_ticks_since_1601(metadata.st_ctim.tv_sec, metadata.st_ctim.tv_nsec));
+  ASSERT_GT(modified, kUnixEpochSystemTime + kSeconds * 10'000'000);
 
   // A copy that finds the previous entry damaged has added nothing: the
   // file is made anew, as if it had changed, and nothing fails.
@@ -190,6 +197,8 @@ TEST_F(ProcessPackFileTest, ReusesAnEntryNoOlderThanTheFile) {
   const std::vector<Case> cases = {
       {"no previous entry", std::nullopt, std::nullopt, false, false},
       {"stored earlier", modified - 1, std::nullopt, false, false},
+      {"stored after the modification time, before the status change",
+       kUnixEpochSystemTime + (kSeconds + 1) * 10'000'000, std::nullopt, false, false},
       {"stored at the same time", modified, std::nullopt, true, true},
       {"stored later", modified + 10'000'000, std::nullopt, true, true},
       {"copy fails", modified, PressleZipError::no_such_previous_file("x"), true, true},

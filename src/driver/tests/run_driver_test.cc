@@ -16,6 +16,7 @@
 #include "src/driver/tests/driver_test_support.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
 #include "src/util/internal_error.h"
+#include "testing/files.h"
 #include "testing/sounds.h"
 #include "testing/temp_dir.h"
 
@@ -249,6 +250,7 @@ TEST(RunDriver, ASecondRunCopiesUnchangedFilesFromThePreviousZip) {
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (const auto& file : {model, text, table}) testing::set_modification_time(file, now - 3600);
+  testing::wait_for_the_next_half_second();
   auto options = [&] {
     PressleOptions high = test_options(pack, dir.path() / "out.zip");
     high.global_options.zip_spec_conformance_level = ZipSpecConformanceLevel::kHigh;
@@ -259,7 +261,8 @@ TEST(RunDriver, ASecondRunCopiesUnchangedFilesFromThePreviousZip) {
   ASSERT_TRUE(first.result.has_value()) << first.result.error().text();
   EXPECT_EQ(processed_by_path(first.notifications).at("assets/x/models/item/a.json").status, "Minified and debloated");
 
-  // Changed content under the old time: only a read of the file would see it.
+  // Changed content under the old time, as a copy that keeps it makes: its
+  // status changed after the first run, so it is processed again.
   dir.write("pack/assets/x/models/item/a.jsonc", "{ \"parent\": \"item/second\" }");
   testing::set_modification_time(model, now - 3600);
   // Touched after the first run: processed again.
@@ -270,11 +273,11 @@ TEST(RunDriver, ASecondRunCopiesUnchangedFilesFromThePreviousZip) {
   ASSERT_TRUE(second.result.has_value()) << second.result.error().text();
   const auto processed = processed_by_path(second.notifications);
   ASSERT_EQ(processed.size(), 3u);
-  EXPECT_EQ(processed.at("assets/x/models/item/a.json").status, "Copied from previous run");
+  EXPECT_EQ(processed.at("assets/x/models/item/a.json").status, "Minified and debloated");
   EXPECT_EQ(processed.at("assets/minecraft/texts/end.txt").status, "Copied from previous run");
   EXPECT_EQ(processed.at("assets/x/font/t.bin").status, "Copied");
   const auto entries = zip_entries(dir.path() / "out.zip");
-  EXPECT_EQ(entries.at("assets/x/models/item/a.json"), "{\"parent\":\"item/first\"}");
+  EXPECT_EQ(entries.at("assets/x/models/item/a.json"), "{\"parent\":\"item/second\"}");
   EXPECT_EQ(entries.at("assets/minecraft/texts/end.txt"), "end");
   EXPECT_EQ(entries.at("assets/x/font/t.bin"), "second table");
 }

@@ -5,9 +5,10 @@
 // Properties: the ZIP reads back as exactly the entries written, with their
 // names, CRC-32s, sizes (but the bent uncompressed sizes of obfuscated
 // compressed entries) and processing times, stored bytes that are the data
-// or inflate to it; it is refused under the opposite obfuscation setting;
-// and a ZIP copying every entry (none of which is damaged) reads back as
-// the same entries, which copy again undamaged.
+// or inflate to it, and the options fingerprint; it is refused under the
+// opposite obfuscation setting and gives no copies under another
+// fingerprint; and a ZIP copying every entry (none of which is damaged)
+// reads back as the same entries, which copy again undamaged.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <libdeflate.h>
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace marrowkit;
   FuzzedDataProvider input(data, size);
   static constexpr std::uint64_t kSpoolLimits[] = {0, 100, std::uint64_t{1} << 20};
-  const PressleZipSettings settings{
+  PressleZipSettings settings{
       .spool_buffers_size = input.PickValueInArray(kSpoolLimits),
       .zopfli_iterations = static_cast<std::uint8_t>(input.ConsumeBool() ? 1 : 0),
       .obfuscation_discretion_percentage = input.ConsumeIntegralInRange<std::uint8_t>(0, 100),
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .size_increasing_obfuscation = input.ConsumeBool(),
       .java8_zip_parsing_workaround = input.ConsumeBool(),
   };
+  for (std::uint8_t& byte : settings.options_fingerprint) byte = input.ConsumeIntegral<std::uint8_t>();
 
   auto zip = PressleZip::create(settings, nullptr, &fuzz::zip_date_cipher());
   check(zip.has_value(), "a writer can be made");
@@ -90,12 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes = fuzz::file_bytes(output);
 
   const PreviousZipReadSettings read_settings = fuzz::read_settings_of(settings);
-  const auto index = fuzz::read_zip(bytes, read_settings);
-  check(index.has_value(), "the ZIP reads back");
-  check(index->size() == written.size(), "the ZIP holds every entry");
+  const auto read = fuzz::read_zip(bytes, read_settings);
+  check(read.has_value(), "the ZIP reads back");
+  check(read->options_fingerprint == settings.options_fingerprint, "the fingerprint reads back");
+  const PreviousZipIndex& index = read->index;
+  check(index.size() == written.size(), "the ZIP holds every entry");
   for (const auto& [name, entry_data] : written) {
-    const auto found = index->find(name);
-    check(found != index->end(), "every name reads back");
+    const auto found = index.find(name);
+    check(found != index.end(), "every name reads back");
     const PreviousZipFile& file = found->second;
     check(file.crc32 == crc32_of(entry_data), "the CRC-32 reads back");
     // Obfuscation bends the uncompressed size of compressed entries.
@@ -122,14 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the ZIP is refused under the opposite obfuscation setting");
   }
 
-  PreviousZipIndex copied_entries = *index;
+  PressleZipSettings other = settings;
+  other.options_fingerprint[15] ^= 1;
+  const auto not_copied =
+      PressleZip::create(other, std::make_unique<fuzz::PreviousZipInMemory>(bytes), &fuzz::zip_date_cipher());
+  check(!not_copied && not_copied.error().variant() == PressleZipError::Variant::kPreviousZipNotReusable,
+        "a run of another fingerprint gives no copies");
+
+  PreviousZipIndex copied_entries = index;
   const auto copy = fuzz::copy_every_entry(bytes, copied_entries, settings);
-  check(copied_entries.size() == index->size(), "no entry of a written ZIP is damaged");
+  check(copied_entries.size() == index.size(), "no entry of a written ZIP is damaged");
   auto copied = fuzz::read_zip(copy, read_settings);
-  check(copied.has_value() && fuzz::same_entries(*index, bytes, *copied, copy, settings.enable_obfuscation),
+  check(copied.has_value() && fuzz::same_entries(index, bytes, copied->index, copy, settings.enable_obfuscation),
         "the copy holds the same entries");
-  const std::size_t copies = copied->size();
-  fuzz::copy_every_entry(copy, *copied, settings);
-  check(copied->size() == copies, "no entry of a copy is damaged");
+  const std::size_t copies = copied->index.size();
+  fuzz::copy_every_entry(copy, copied->index, settings);
+  check(copied->index.size() == copies, "no entry of a copy is damaged");
   return 0;
 }

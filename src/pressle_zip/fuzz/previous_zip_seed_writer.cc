@@ -1,7 +1,8 @@
 // Writes the seeds of previous_zip_reader_fuzz: small ZIPs as the writer
 // makes them, under the fuzz targets' date cipher, one per kind of setting
 // (plain, compressed, deduplicated, obfuscated, with the prefix, with the
-// Java 8 workaround). Run by fuzz/make-seeds:
+// Java 8 workaround, and without processing times, which has no options
+// fingerprint either). Run by fuzz/make-seeds:
 //   previous_zip_seed_writer <seed directory>
 #include <cstdio>
 #include <filesystem>
@@ -62,10 +63,13 @@ int main(int argc, char** argv) {
   prefixed.size_increasing_obfuscation = true;
   PressleZipSettings java8 = obfuscated;
   java8.java8_zip_parsing_workaround = true;
-  for (const Seed& seed : {Seed{"empty.zip", plain, {}}, Seed{"plain.zip", plain, entries},
-                           Seed{"compressed.zip", compressed, entries}, Seed{"deduplicated.zip", deduplicated, entries},
-                           Seed{"obfuscated.zip", obfuscated, entries}, Seed{"tuned.zip", tuned, entries},
-                           Seed{"prefixed.zip", prefixed, entries}, Seed{"java8.zip", java8, entries}}) {
+  PressleZipSettings without_times = plain;
+  without_times.store_pressle_time = false;
+  for (const Seed& seed :
+       {Seed{"empty.zip", plain, {}}, Seed{"plain.zip", plain, entries}, Seed{"compressed.zip", compressed, entries},
+        Seed{"deduplicated.zip", deduplicated, entries}, Seed{"obfuscated.zip", obfuscated, entries},
+        Seed{"tuned.zip", tuned, entries}, Seed{"prefixed.zip", prefixed, entries}, Seed{"java8.zip", java8, entries},
+        Seed{"without_times.zip", without_times, entries}}) {
     write_seed(directory, seed);
   }
   return 0;

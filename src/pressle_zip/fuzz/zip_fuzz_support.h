@@ -82,8 +82,8 @@ inline PreviousZipReadSettings read_settings_of(const PressleZipSettings& settin
           .zip_prefix = settings.enable_obfuscation && settings.size_increasing_obfuscation};
 }
 
-inline std::expected<PreviousZipIndex, PreviousZipParseError> read_zip(std::span<const std::uint8_t> zip,
-                                                                       PreviousZipReadSettings settings) {
+inline std::expected<PreviousZipContents, PreviousZipParseError> read_zip(std::span<const std::uint8_t> zip,
+                                                                          PreviousZipReadSettings settings) {
   PreviousZipInMemory source(zip);
   return read_previous_zip(source, settings, zip_date_cipher);
 }
@@ -118,8 +118,9 @@ inline bool same_entries(const PreviousZipIndex& a, std::span<const std::uint8_t
 }
 
 // A ZIP written with `settings` that copies every entry of `previous`
-// (whose index, read under the same settings, is `index`), as a run that
-// finds nothing changed does. Checks that every step succeeds, but for
+// (whose index, read under the same settings, is `index`, and whose
+// fingerprint is that of `settings`), as a run that finds nothing changed
+// does. Checks that every step succeeds, but for
 // entries whose stored bytes do not check out: those are not copied, and
 // are taken out of `index`, which then names what the copy holds.
 inline std::vector<std::uint8_t> copy_every_entry(std::span<const std::uint8_t> previous, PreviousZipIndex& index,

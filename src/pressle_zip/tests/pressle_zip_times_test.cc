@@ -13,6 +13,7 @@
 #include "src/pressle_zip/pressle_zip.h"
 #include "src/pressle_zip/system_id.h"
 #include "src/pressle_zip/tests/zip_test_support.h"
+#include "src/pressle_zip/zip_format.h"
 #include "testing/chunk_list.h"
 #include "testing/command.h"
 #include "testing/temp_dir.h"
@@ -257,6 +258,63 @@ TEST(PressleZipTimes, ForeignKeyOrObfuscationStateNeverGivesCopies) {
   }
 }
 
+// A ZIP that stores processing times ends with the fingerprint of the
+// options it was made with; a later run copies from it only under the same
+// fingerprint. One of other options, or one written before fingerprints
+// were stored, gives no copies and says why. One whose entries hold no
+// processing time gives none anyway: it is read without complaint.
+TEST(PressleZipTimes, OnlyAnArchiveOfTheSameOptionsFingerprintGivesCopies) {
+  testing::TempDir scratch(/*as_tmpdir=*/true);
+  constexpr OptionsFingerprint kFingerprint = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0xF0};
+  const std::string other_options =
+      "The previous ZIP file was made with other options or by another version of Marrowkit";
+  const std::string no_fingerprint =
+      "The previous ZIP file was made by an earlier version of Marrowkit, which did not record the options it was "
+      "made with";
+  for (const Conformance level : {Conformance::kHigh, Conformance::kDisregard}) {
+    PressleZipSettings settings = settings_at(level);
+    settings.options_fingerprint = kFingerprint;
+    SCOPED_TRACE(settings.enable_obfuscation ? "disregard" : "high");
+    const auto written = scratch.path() / "written.zip";
+    write_pack(settings, written);
+    Bytes bytes = testing::read_file(written);
+    const std::string text = "0102030405060708090a0b0c0d0e0ff0";
+    ASSERT_GT(bytes.size(), 22u + text.size());
+    EXPECT_EQ(std::string(bytes.end() - 32, bytes.end()), text);
+    EXPECT_EQ(u16_at(bytes, bytes.size() - 32 - 2), text.size());  // the end record's comment length
+
+    auto same = create(settings, &written);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->previous_file_count(), pack().size());
+
+    PressleZipSettings other = settings;
+    other.options_fingerprint[15] ^= 1;
+    const auto refused = PressleZip::create(other, std::move(*PreviousZipSource::open_file(written)), &cipher());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().variant(), PressleZipError::Variant::kPreviousZipNotReusable);
+    EXPECT_EQ(refused.error().text(), other_options);
+
+    // As written before: the same records without the comment.
+    bytes.resize(bytes.size() - 32);
+    bytes[bytes.size() - 2] = 0;
+    const auto earlier = scratch.path() / "earlier.zip";
+    testing::write_file(earlier, bytes);
+    const auto old = PressleZip::create(settings, std::move(*PreviousZipSource::open_file(earlier)), &cipher());
+    ASSERT_FALSE(old.has_value());
+    EXPECT_EQ(old.error().variant(), PressleZipError::Variant::kPreviousZipNotReusable);
+    EXPECT_EQ(old.error().text(), no_fingerprint);
+  }
+
+  const auto pedantic = scratch.path() / "pedantic.zip";
+  write_pack(settings_at(Conformance::kPedantic), pedantic);
+  EXPECT_TRUE(testing::read_layout(testing::read_file(pedantic)).comment.empty());
+  auto without_times = create(settings_at(Conformance::kHigh), &pedantic);
+  ASSERT_NE(without_times, nullptr);
+  for (const TestEntry& entry : pack()) {
+    EXPECT_FALSE(without_times->previous_file_pressle_time(entry.name).has_value()) << entry.name;
+  }
+}
+
 TEST(PressleZipTimes, ObfuscatedArchiveIsReusedByAnObfuscatingRun) {
   testing::TempDir scratch(/*as_tmpdir=*/true);
   PressleZipSettings settings = settings_at(Conformance::kDisregard);
@@ -308,13 +366,13 @@ TEST(PressleZipTimes, ADamagedEntryIsNotCopied) {
     write_pack(settings, first);
     Bytes bytes = testing::read_file(first);
     const auto source = testing::previous_zip_of(bytes);
-    const auto index = read_previous_zip(
+    const auto read = read_previous_zip(
         *source, {.enable_obfuscation = settings.enable_obfuscation, .zip_prefix = settings.enable_obfuscation},
         cipher);
-    ASSERT_TRUE(index.has_value()) << index.error().text();
-    ASSERT_TRUE(index->at(deflated).compressed);
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    ASSERT_TRUE(read->index.at(deflated).compressed);
     for (const std::string& name : {stored, deflated}) {
-      const PreviousZipFile& file = index->at(name);
+      const PreviousZipFile& file = read->index.at(name);
       bytes.at(file.data_offset + file.compressed_size / 2) ^= 0x01;
     }
     testing::write_file(first, bytes);

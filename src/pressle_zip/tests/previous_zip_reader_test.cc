@@ -251,9 +251,25 @@ Built build(const Zip& zip) {
   return out;
 }
 
-std::expected<PreviousZipIndex, PreviousZipParseError> read(Built built, PreviousZipReadSettings settings = {}) {
+std::expected<PreviousZipContents, PreviousZipParseError> read_contents(Built built,
+                                                                        PreviousZipReadSettings settings = {}) {
   BuiltSource source(std::move(built));
   return read_previous_zip(source, settings, test_cipher);
+}
+
+std::expected<PreviousZipIndex, PreviousZipParseError> read(Built built, PreviousZipReadSettings settings = {}) {
+  auto contents = read_contents(std::move(built), settings);
+  if (!contents) return std::unexpected(std::move(contents.error()));
+  return std::move(contents->index);
+}
+
+constexpr OptionsFingerprint kFingerprint = {0x00, 0x1F, 0x2E, 0x3D, 0x4C, 0x5B, 0x6A, 0x79,
+                                             0x88, 0x97, 0xA6, 0xB5, 0xC4, 0xD3, 0xE2, 0xFF};
+
+// The archive comment of our ZIPs that store processing times.
+std::string fingerprint_comment(const OptionsFingerprint& fingerprint = kFingerprint) {
+  const auto text = fingerprint_text(fingerprint);
+  return std::string(text.begin(), text.end());
 }
 
 // The field that decrypts with the stick parity bit set under CRC-32 `crc`.
@@ -288,13 +304,13 @@ TEST(PreviousZipReader, TheFixedDateFieldHoldsNoProcessingTime) {
   zip.entries = {{.name = "a.json", .data = "{}", .date_field = kFixedDateField},
                  {.name = "b.json", .data = "[]", .date_field = kFixedDateField}};
   BuiltSource source(build(zip));
-  const auto index = read_previous_zip(source, {}, []() -> const SystemTimeSanitizer& {
+  const auto read_back = read_previous_zip(source, {}, []() -> const SystemTimeSanitizer& {
     ADD_FAILURE() << "date cipher built";
     return test_cipher();
   });
-  ASSERT_TRUE(index.has_value()) << index.error().text();
-  EXPECT_EQ(index->at("a.json").pressle_time, std::nullopt);
-  EXPECT_EQ(index->at("b.json").pressle_time, std::nullopt);
+  ASSERT_TRUE(read_back.has_value()) << read_back.error().text();
+  EXPECT_EQ(read_back->index.at("a.json").pressle_time, std::nullopt);
+  EXPECT_EQ(read_back->index.at("b.json").pressle_time, std::nullopt);
 
   zip.entries.push_back({.name = "c.json", .data = "1", .seconds = 9});
   const auto mixed = read(build(zip));
@@ -340,6 +356,41 @@ TEST(PreviousZipReader, FollowsZip64Records) {
   EXPECT_EQ(index->at("a").data_offset, 31u);
   EXPECT_EQ(index->at("b").data_offset, std::uint64_t{31} + 0xFFFFFFF1u + 31);
   EXPECT_EQ(index->at("a").compressed_size, 0xFFFFFFF1u);
+}
+
+// At the levels that store processing times our ZIPs end with the
+// fingerprint of the options they were made with as the archive comment:
+// it is handed back behind every form of the end records, and the entries
+// read as without it. A ZIP without the comment has no fingerprint.
+TEST(PreviousZipReader, HandsBackTheOptionsFingerprintOfTheComment) {
+  EXPECT_EQ(fingerprint_comment(), "001f2e3d4c5b6a798897a6b5c4d3e2ff");
+  struct Case {
+    const char* name;
+    Zip zip;
+    PreviousZipReadSettings settings;
+  };
+  const std::vector<Entry> entries = {{.name = "a.json", .data = "{}"},
+                                      {.name = "b.json", .data = "compressed", .method = 8, .uncompressed_size = 30}};
+  const Case cases[] = {
+      {"plain", {.entries = entries}, {}},
+      {"empty", {}, {}},
+      {"obfuscated behind the prefix",
+       {.entries = {{.name = "a.json", .data = "xyz", .crc32 = 9}}, .prefix = true, .obfuscated = true},
+       {.enable_obfuscation = true, .zip_prefix = true}},
+      {"with ZIP64 records", {.entries = {{.name = "a", .data = "1", .zeros = 0xFFFFFFF0u}, {.name = "b"}}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto without = read_contents(build(c.zip), c.settings);
+    ASSERT_TRUE(without.has_value()) << without.error().text();
+    EXPECT_EQ(without->options_fingerprint, std::nullopt);
+    Zip zip = c.zip;
+    zip.comment = fingerprint_comment();
+    const auto with = read_contents(build(zip), c.settings);
+    ASSERT_TRUE(with.has_value()) << with.error().text();
+    EXPECT_EQ(with->options_fingerprint, kFingerprint);
+    EXPECT_EQ(with->index, without->index);
+  }
 }
 
 // Every record the writer makes has one form; what holds its usual values
@@ -393,6 +444,14 @@ TEST(PreviousZipReader, RejectionTexts) {
       {"empty file", Built(testing::Bytes{}), {}, kTooSmallToBeZip},
       {"21 bytes", Built(testing::Bytes(21, 'P')), {}, kTooSmallToBeZip},
       {"archive comment", changed([](Zip& z) { z.comment = "hi"; }), {}, kEocdSignatureNotFound},
+      {"a comment as long as a fingerprint", changed([](Zip& z) { z.comment = std::string(32, 'x'); }), {},
+       kEocdSignatureNotFound},
+      {"a fingerprint in upper case",
+       changed([](Zip& z) { z.comment = "001F2E3D4C5B6A798897A6B5C4D3E2FF"; }), {}, kEocdSignatureNotFound},
+      {"a fingerprint cut short", changed([](Zip& z) { z.comment = fingerprint_comment().substr(1); }), {},
+       kEocdSignatureNotFound},
+      {"a fingerprint and more", changed([](Zip& z) { z.comment = fingerprint_comment() + "0"; }), {},
+       kEocdSignatureNotFound},
       {"ZIP64 record missing",
        changed([](Zip& z) { z.zip64_end = true, z.zip64_signature = 0x06064B51; }),
        {},
@@ -574,13 +633,13 @@ TEST(PreviousZipReader, AnEntryWhoseLocalHeaderDisagreesIsLeftOut) {
 TEST(PreviousZipReader, AnEmptyArchiveNeverNeedsTheDateCipher) {
   for (const bool obfuscated : {false, true}) {
     BuiltSource source(build(Zip{.obfuscated = obfuscated}));
-    const auto index =
+    const auto read_back =
         read_previous_zip(source, {.enable_obfuscation = obfuscated}, []() -> const SystemTimeSanitizer& {
           ADD_FAILURE() << "date cipher built";
           return test_cipher();
         });
-    ASSERT_TRUE(index.has_value()) << index.error().text();
-    EXPECT_TRUE(index->empty());
+    ASSERT_TRUE(read_back.has_value()) << read_back.error().text();
+    EXPECT_TRUE(read_back->index.empty());
   }
 }
 
@@ -603,6 +662,12 @@ TEST(PreviousZipReader, ArchivesOfOtherProgramsAreRejected) {
       {"python.zip",
        "python3 -c 'import zipfile\nwith zipfile.ZipFile(\"python.zip\", \"w\", zipfile.ZIP_DEFLATED) as z:\n"
        "  z.write(\"pack/pack.mcmeta\"); z.write(\"pack/assets/minecraft/models/block/stone.json\")'",
+       kForeignCentralDirectoryHeader},
+      // With the comment our ZIPs carry.
+      {"python-fingerprint.zip",
+       "python3 -c 'import zipfile\nwith zipfile.ZipFile(\"python-fingerprint.zip\", \"w\") as z:\n"
+       "  z.comment = b\"" +
+           fingerprint_comment() + "\"; z.write(\"pack/pack.mcmeta\")'",
        kForeignCentralDirectoryHeader},
   };
   if (testing::run_command("command -v 7zz >/dev/null").exit_status == 0) {
@@ -630,11 +695,11 @@ TEST(PreviousZipSource, OpensRegularFilesOnly) {
   testing::write_file(path, bytes);
   auto source = PreviousZipSource::open_file(path);
   ASSERT_TRUE(source.has_value()) << source.error().text();
-  const auto index = read_previous_zip(**source, {}, test_cipher);
-  ASSERT_TRUE(index.has_value()) << index.error().text();
-  EXPECT_EQ(index->at("b").data_offset, 30u + 1 + 20000 + 30 + 1);
+  const auto read_back = read_previous_zip(**source, {}, test_cipher);
+  ASSERT_TRUE(read_back.has_value()) << read_back.error().text();
+  EXPECT_EQ(read_back->index.at("b").data_offset, 30u + 1 + 20000 + 30 + 1);
   std::string data(20000, '\0');
-  ASSERT_TRUE(read_exact_at(**source, index->at("a").data_offset,
+  ASSERT_TRUE(read_exact_at(**source, read_back->index.at("a").data_offset,
                             std::span(reinterpret_cast<std::uint8_t*>(data.data()), data.size())));
   EXPECT_EQ(data, std::string(20000, 'x'));
   std::remove(path.c_str());

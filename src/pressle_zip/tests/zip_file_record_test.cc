@@ -115,6 +115,7 @@ TEST(ZipFileRecord, EndRecordsWithAndWithoutZip64) {
     EndOfCentralDirectory end;
     std::string_view bytes;
   };
+  static constexpr std::uint8_t kComment[] = {'7', 'f', '0'};
   const Case cases[] = {
       {{.entries_on_this_disk = 3,
         .total_entries = 3,
@@ -122,6 +123,14 @@ TEST(ZipFileRecord, EndRecordsWithAndWithoutZip64) {
         .central_directory_offset = 0x2000,
         .zip64_end_record_offset = 0x2100},
        "50 4B 05 06  00 00  00 00  03 00  03 00  00 01 00 00  00 20 00 00  00 00"},
+      // The comment right after the record that gives its length.
+      {{.entries_on_this_disk = 3,
+        .total_entries = 3,
+        .central_directory_size = 0x100,
+        .central_directory_offset = 0x2000,
+        .zip64_end_record_offset = 0x2100,
+        .comment = kComment},
+       "50 4B 05 06  00 00  00 00  03 00  03 00  00 01 00 00  00 20 00 00  03 00  37 66 30"},
       // The largest values without ZIP64 records.
       {{.entries_on_this_disk = 0xFFFF,
         .total_entries = 0xFFFF,

@@ -82,8 +82,11 @@ ArchiveLayout read_layout(const Bytes& zip) {
     ADD_FAILURE() << "archive shorter than an end record";
     return layout;
   }
-  const std::size_t end = zip.size() - 22;
+  // The end record, followed by as many bytes of comment as it says.
+  std::size_t end = zip.size() - 22;
+  while (end > 0 && !(le(zip, end, 4) == 0x06054B50u && end + 22 + le(zip, end + 20, 2) == zip.size())) --end;
   EXPECT_EQ(le(zip, end, 4), 0x06054B50u);
+  layout.comment.assign(zip.begin() + static_cast<std::ptrdiff_t>(end + 22), zip.end());
   layout.end_record_total_entries = static_cast<std::uint16_t>(le(zip, end + 10, 2));
   std::uint64_t directory = le(zip, end + 16, 4);
   std::uint64_t count = layout.end_record_total_entries;

@@ -56,9 +56,11 @@ struct ArchiveLayout {
   std::vector<CentralEntry> entries;
   // Local headers found walking from the start until the central directory.
   std::size_t local_headers = 0;
+  // The archive comment.
+  Bytes comment;
 };
-// Reads a ZIP written by our writer (no prefix, no comment); fails the
-// calling test on anything unexpected.
+// Reads a ZIP written by our writer (no prefix); fails the calling test on
+// anything unexpected.
 ArchiveLayout read_layout(const Bytes& zip);
 
 }  // namespace marrowkit::testing

@@ -30,8 +30,8 @@ TEST(OsFilesystemOpen, ReadsTheFileWithItsSizeAndModificationTime) {
   TempDir dir;
   const std::string contents = pattern_bytes(20'000);
   const auto path = dir.write("a.nbt", contents);
-  // 2021-01-01T00:00:00.1234567Z
-  const timespec times[2] = {{0, UTIME_OMIT}, {1'609'459'200, 123'456'789}};
+  // 2100-01-01T00:00:00.1234567Z, later than the status change.
+  const timespec times[2] = {{0, UTIME_OMIT}, {4'102'444'800, 123'456'789}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   ::symlink("a.nbt", (dir.path() / "link").c_str());
 
@@ -39,7 +39,7 @@ TEST(OsFilesystemOpen, ReadsTheFileWithItsSizeAndModificationTime) {
     auto file = OsFilesystem().open(opened_path);
     ASSERT_TRUE(file.has_value()) << file.error().text();
     EXPECT_EQ(file->size_hint, 20'000u);
-    EXPECT_EQ(file->modification_time, 132'539'328'001'234'567u);
+    EXPECT_EQ(file->modification_time, 157'469'184'001'234'567u);
 
     // Small reads come from the buffer, large ones straight from the file;
     // either way the bytes arrive in order.
@@ -55,6 +55,23 @@ TEST(OsFilesystemOpen, ReadsTheFileWithItsSizeAndModificationTime) {
     }
     EXPECT_EQ(read_back, contents);
   }
+}
+
+// A file copied with its old modification time (cp -p, rsync -a, unzip)
+// changed when it was put in place: its last change is its status change,
+// which no copying tool can set back.
+TEST(OsFilesystemOpen, AnOlderModificationTimeGivesWayToTheStatusChange) {
+  TempDir dir;
+  const auto path = dir.write("a.nbt", "restored");
+  // 2021-01-01T00:00:00Z
+  const timespec times[2] = {{0, UTIME_OMIT}, {1'609'459'200, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat metadata;
+  ASSERT_EQ(::stat(path.c_str(), &metadata), 0);
+  auto file = OsFilesystem().open(path);
+  ASSERT_TRUE(file.has_value()) << file.error().text();
+  EXPECT_EQ(file->modification_time, unix_time_to_ticks_since_1601(metadata.st_ctim.tv_sec, metadata.st_ctim.tv_nsec));
+  EXPECT_GT(file->modification_time, 132'539'328'000'000'000u);
 }
 
 TEST(OsFilesystemOpen, EmptyFileHasSizeHintZero) {
