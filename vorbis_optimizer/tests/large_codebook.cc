@@ -5,6 +5,7 @@
 #include <bit>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "vorbis_optimizer/src/bitstream/bit_reader.h"
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
@@ -206,27 +207,11 @@ std::uint32_t entries_to_reach(std::span<const std::uint8_t> ogg, std::uint64_t 
   return static_cast<std::uint32_t>(total - declared);
 }
 
-std::vector<std::uint8_t> ogg_with_codebooks(std::uint32_t count, std::uint32_t entries, std::uint16_t dimensions) {
-  if (count < 1 || count > 255) fail("the codebooks must be 1 to 255");
-  if (entries < 2 || entries > 0xFF'FFFF) fail("the codebooks' entries must be 2 to 2^24 - 1");
-  // The small codebook first, then the large ones: count + 1 in all.
-  std::vector<std::uint8_t> setup = {5, 'v', 'o', 'r', 'b', 'i', 's', static_cast<std::uint8_t>(count)};
-  BitWriter writer(setup);
-  const SetupBuilder defaults;
-  write_codebook(writer, defaults.codebooks.front());
-  for (std::uint32_t i = 0; i < count; ++i) write_ordered_codebook(writer, entries, dimensions);
-  defaults.time_domain(writer);
-  defaults.floors(writer);
-  defaults.residues(writer);
-  defaults.mappings(writer);
-  defaults.modes(writer);
-  writer.write(1, 1);  // Framing.
-  writer.finish();
-
+std::vector<std::uint8_t> ogg_of_setup(std::vector<std::uint8_t> setup, std::uint32_t serial) {
   std::vector<std::uint8_t> identification = identification_packet(1);
   std::vector<std::uint8_t> comment = {3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
+  ogg_stream_init(&stream, static_cast<int>(serial));
   std::vector<std::uint8_t> out;
   const auto append_pages = [&] {
     ogg_page page;
@@ -251,6 +236,25 @@ std::vector<std::uint8_t> ogg_with_codebooks(std::uint32_t count, std::uint32_t 
   append_pages();
   ogg_stream_clear(&stream);
   return out;
+}
+
+std::vector<std::uint8_t> ogg_with_codebooks(std::uint32_t count, std::uint32_t entries, std::uint16_t dimensions) {
+  if (count < 1 || count > 255) fail("the codebooks must be 1 to 255");
+  if (entries < 2 || entries > 0xFF'FFFF) fail("the codebooks' entries must be 2 to 2^24 - 1");
+  // The small codebook first, then the large ones: count + 1 in all.
+  std::vector<std::uint8_t> setup = {5, 'v', 'o', 'r', 'b', 'i', 's', static_cast<std::uint8_t>(count)};
+  BitWriter writer(setup);
+  const SetupBuilder defaults;
+  write_codebook(writer, defaults.codebooks.front());
+  for (std::uint32_t i = 0; i < count; ++i) write_ordered_codebook(writer, entries, dimensions);
+  defaults.time_domain(writer);
+  defaults.floors(writer);
+  defaults.residues(writer);
+  defaults.mappings(writer);
+  defaults.modes(writer);
+  writer.write(1, 1);  // Framing.
+  writer.finish();
+  return ogg_of_setup(std::move(setup));
 }
 
 }  // namespace sablewren::testing
