@@ -60,7 +60,7 @@ void head(oggpack_buffer& b, unsigned long dimensions, unsigned long entries, un
   oggpack_write(&b, entries, 24);
 }
 // The ordered form: the first length, then (count, bits) of each run.
-void ordered(oggpack_buffer& b, unsigned long first_length, std::initializer_list<std::pair<unsigned long, int>> runs) {
+void ordered(oggpack_buffer& b, unsigned long first_length, const std::vector<std::pair<unsigned long, int>>& runs) {
   oggpack_write(&b, 1, 1);
   oggpack_write(&b, first_length - 1, 5);
   for (const auto& [count, width] : runs) oggpack_write(&b, count, width);
@@ -108,122 +108,80 @@ Reference libvorbis_reads(const Bytes& packet) {
   return reference;
 }
 
+// A setup header of one codebook in the ordered form: its dimensions,
+// entries, first length and runs, then `rest` (its lookup).
+Bytes ordered_codebook(unsigned long dimensions, unsigned long entries, unsigned long first_length,
+                       const std::vector<std::pair<unsigned long, int>>& runs, const Writer& rest = no_lookup,
+                       unsigned long sync = kSync) {
+  return setup_packet(1, [&](oggpack_buffer& b) {
+    head(b, dimensions, entries, sync);
+    ordered(b, first_length, runs);
+    rest(b);
+  });
+}
+// A setup header of one codebook in the unordered form: after its sparse
+// flag, what `lengths` writes.
+Bytes unordered_codebook(unsigned long entries, bool sparse, const Writer& lengths) {
+  return setup_packet(1, [&](oggpack_buffer& b) {
+    head(b, 1, entries);
+    oggpack_write(&b, 0, 1);
+    oggpack_write(&b, sparse, 1);
+    lengths(b);
+  });
+}
+
 TEST(VorbisCodebooks, AcceptedExactlyWhenLibvorbisAcceptsThem) {
   struct Case {
     std::string name;
     bool accepted;
     Bytes packet;
   };
-  const auto one = [](const Writer& writer) { return setup_packet(1, writer); };
+  const auto lookup_of = [](unsigned long type, unsigned long values) {
+    return [=](oggpack_buffer& b) { lookup(b, type, values); };
+  };
   const Case cases[] = {
-      {"ordered", true, one(five_entries)},
-      {"2^24 - 1 entries of no dimensions", true, one([](auto& b) {
-         head(b, 0, (1ul << 24) - 1);
-         ordered(b, 24, {{(1ul << 24) - 1, 24}});
-         no_lookup(b);
-       })},
-      {"2^22 - 1 entries of two dimensions", true, one([](auto& b) {
-         head(b, 2, (1ul << 22) - 1);
-         ordered(b, 22, {{(1ul << 22) - 1, 22}});
-         no_lookup(b);
-       })},
-      {"2^23 entries of one dimension", false, one([](auto& b) {
-         head(b, 1, 1ul << 23);
-         ordered(b, 23, {{1ul << 23, 24}});
-         no_lookup(b);
-       })},
-      {"another sync pattern", false, one([](auto& b) {
-         head(b, 1, 5, 0x564343);
-         ordered(b, 2, {{3, 3}, {2, 2}});
-         no_lookup(b);
-       })},
-      {"a run beyond the entries", false, one([](auto& b) {
-         head(b, 1, 4);
-         ordered(b, 2, {{5, 3}});
-         no_lookup(b);
-       })},
-      {"a run longer than its length has codewords", false, one([](auto& b) {
-         head(b, 1, 4);
-         ordered(b, 1, {{3, 3}, {1, 1}});
-         no_lookup(b);
-       })},
-      {"lengths past 32", false, one([](auto& b) {
-         head(b, 1, 2);
-         ordered(b, 32, {{1, 2}, {1, 1}});
-         no_lookup(b);
-       })},
-      {"up to 32, with an empty run", true, one([](auto& b) {
-         head(b, 1, 2);
-         ordered(b, 31, {{0, 2}, {2, 2}});
-         no_lookup(b);
-       })},
-      {"no entries", true, one([](auto& b) {
-         head(b, 1, 0);
-         ordered(b, 1, {});
-         no_lookup(b);
-       })},
-      {"unordered", true, one([](auto& b) {
-         head(b, 1, 3);
-         oggpack_write(&b, 0, 1);
-         oggpack_write(&b, 0, 1);
-         for (const unsigned long length : {1ul, 2ul, 2ul}) oggpack_write(&b, length - 1, 5);
-         no_lookup(b);
-       })},
-      {"unordered, its lengths cut short", false, one([](auto& b) {
-         head(b, 1, 1000);
-         oggpack_write(&b, 0, 1);
-         oggpack_write(&b, 0, 1);
-       })},
-      {"sparse", true, one([](auto& b) {
-         head(b, 1, 4);
-         oggpack_write(&b, 0, 1);
-         oggpack_write(&b, 1, 1);
-         for (const bool used : {true, false, true, false}) {
-           oggpack_write(&b, used, 1);
-           if (used) oggpack_write(&b, 0, 5);
-         }
-         no_lookup(b);
-       })},
-      {"sparse, the last length cut short", false, one([](auto& b) {
-         head(b, 1, 8);
-         oggpack_write(&b, 0, 1);
-         oggpack_write(&b, 1, 1);
-         for (int i = 0; i < 7; ++i) {
-           oggpack_write(&b, 1, 1);
-           oggpack_write(&b, 2, 5);
-         }
-         oggpack_write(&b, 1, 1);
-       })},
-      {"sparse, its flags beyond the packet", false, one([](auto& b) {
-         head(b, 1, 1 << 20);
-         oggpack_write(&b, 0, 1);
-         oggpack_write(&b, 1, 1);
-       })},
-      {"implicit lookup", true, one([](auto& b) {
-         head(b, 2, 9);
-         ordered(b, 3, {{7, 4}, {2, 2}});
-         lookup(b, 1, 3);
-       })},
-      {"implicit lookup, its values cut short", false, one([](auto& b) {
-         head(b, 2, 9);
-         ordered(b, 3, {{7, 4}, {2, 2}});
-         lookup(b, 1, 2);
-       })},
-      {"implicit lookup of no dimensions: no values", true, one([](auto& b) {
-         head(b, 0, 9);
-         ordered(b, 3, {{7, 4}, {2, 2}});
-         lookup(b, 1, 0);
-       })},
-      {"explicit lookup", true, one([](auto& b) {
-         head(b, 2, 3);
-         ordered(b, 1, {{1, 2}, {2, 2}});
-         lookup(b, 2, 6);
-       })},
-      {"lookup type 3", false, one([](auto& b) {
-         head(b, 1, 5);
-         ordered(b, 2, {{3, 3}, {2, 2}});
-         oggpack_write(&b, 3, 4);
-       })},
+      {"ordered", true, setup_packet(1, five_entries)},
+      {"2^24 - 1 entries of no dimensions", true, ordered_codebook(0, (1ul << 24) - 1, 24, {{(1ul << 24) - 1, 24}})},
+      {"2^22 - 1 entries of two dimensions", true, ordered_codebook(2, (1ul << 22) - 1, 22, {{(1ul << 22) - 1, 22}})},
+      {"2^23 entries of one dimension", false, ordered_codebook(1, 1ul << 23, 23, {{1ul << 23, 24}})},
+      {"another sync pattern", false, ordered_codebook(1, 5, 2, {{3, 3}, {2, 2}}, no_lookup, 0x564343)},
+      {"a run beyond the entries", false, ordered_codebook(1, 4, 2, {{5, 3}})},
+      {"a run longer than its length has codewords", false, ordered_codebook(1, 4, 1, {{3, 3}, {1, 1}})},
+      {"lengths past 32", false, ordered_codebook(1, 2, 32, {{1, 2}, {1, 1}})},
+      {"up to 32, with an empty run", true, ordered_codebook(1, 2, 31, {{0, 2}, {2, 2}})},
+      {"no entries", true, ordered_codebook(1, 0, 1, {})},
+      {"unordered", true,
+       unordered_codebook(3, false,
+                          [](auto& b) {
+                            for (const unsigned long length : {1ul, 2ul, 2ul}) oggpack_write(&b, length - 1, 5);
+                            no_lookup(b);
+                          })},
+      {"unordered, its lengths cut short", false, unordered_codebook(1000, false, [](auto&) {})},
+      {"sparse", true,
+       unordered_codebook(4, true,
+                          [](auto& b) {
+                            for (const bool used : {true, false, true, false}) {
+                              oggpack_write(&b, used, 1);
+                              if (used) oggpack_write(&b, 0, 5);
+                            }
+                            no_lookup(b);
+                          })},
+      {"sparse, the last length cut short", false,
+       unordered_codebook(8, true,
+                          [](auto& b) {
+                            for (int i = 0; i < 7; ++i) {
+                              oggpack_write(&b, 1, 1);
+                              oggpack_write(&b, 2, 5);
+                            }
+                            oggpack_write(&b, 1, 1);
+                          })},
+      {"sparse, its flags beyond the packet", false, unordered_codebook(1 << 20, true, [](auto&) {})},
+      {"implicit lookup", true, ordered_codebook(2, 9, 3, {{7, 4}, {2, 2}}, lookup_of(1, 3))},
+      {"implicit lookup, its values cut short", false, ordered_codebook(2, 9, 3, {{7, 4}, {2, 2}}, lookup_of(1, 2))},
+      {"implicit lookup of no dimensions: no values", true,
+       ordered_codebook(0, 9, 3, {{7, 4}, {2, 2}}, lookup_of(1, 0))},
+      {"explicit lookup", true, ordered_codebook(2, 3, 1, {{1, 2}, {2, 2}}, lookup_of(2, 6))},
+      {"lookup type 3", false, ordered_codebook(1, 5, 2, {{3, 3}, {2, 2}}, [](auto& b) { oggpack_write(&b, 3, 4); })},
       {"the second of two refused", false,
        setup_packet(2,
                     [](auto& b) {
