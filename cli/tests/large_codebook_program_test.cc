@@ -1,6 +1,9 @@
-// Whole runs of the program over sounds whose setup headers carry codebooks
-// far larger than an encoder's, which libvorbis sets up on the workers'
-// stacks: every sound decodes into the output, and no run dies.
+// Whole runs of the program and libvorbis's stack: over sounds whose setup
+// headers carry codebooks far larger than an encoder's, whose work arrays
+// libvorbis puts on the stack (those that need more than a worker's are
+// decoded on a thread of their own), every sound decodes into the output
+// and no run dies; and a run with the default threads fits where the
+// address space is limited.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,6 +65,38 @@ TEST(LargeCodebookProgram, SoundsWithHugeUnusedCodebooksAreTranscoded) {
     EXPECT_EQ(decoded->channels, 2);
     EXPECT_NEAR(static_cast<double>(decoded->frames()) / static_cast<double>(decoded->rate), 1.0, 0.01);
   }
+}
+
+// Shared hosts and some CI limit the address space (ulimit -v), which
+// reserved stacks count against: the workers' stacks, one per processor by
+// default, must leave room for the rest.
+TEST(LargeCodebookProgram, RunsWithTheDefaultThreadsInAnAddressSpaceOf1500000KiB) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "A sanitizer build maps terabytes of shadow memory: no address-space limit lets it start";
+#endif
+  marrowkit::testing::TempDir dir;
+  dir.mkdir("tmp");
+  const Bytes sound = marrowkit::testing::encode_with_oggenc({.channels = 2, .seconds = 1.0}, "-q 3");
+  dir.write("pack/assets/minecraft/sounds/a.ogg", std::string(sound.begin(), sound.end()));
+  dir.write("options.toml",
+            "pack_directory = \"pack\"\noutput_file_path = \"out.zip\"\nvalidate_pack_metadata_file = false\n"
+            "automatic_minecraft_quirks_detection = false\nautomatic_asset_types_mask_detection = false\n"
+            "zip_compression_iterations = 0\n");
+  using marrowkit::testing::shell_quote;
+  const auto run = marrowkit::testing::run_command(
+      "cd " + shell_quote(dir.path().string()) + " && ulimit -v 1500000 && exec env -i " +
+      "MARROWKIT_SYSTEM_ID=6f9c2d41-8b3e-4a57-9d20-c1e4b7a3f586 TMPDIR=" + shell_quote((dir.path() / "tmp").string()) +
+      " " + shell_quote(testing::kProgram) + " options.toml 2>&1");
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+
+  const auto extracted =
+      marrowkit::testing::run_command("python3 -m zipfile -e " + shell_quote((dir.path() / "out.zip").string()) + " " +
+                                      shell_quote((dir.path() / "out").string()) + " 2>&1");
+  ASSERT_EQ(extracted.exit_status, 0) << extracted.output;
+  const auto decoded =
+      marrowkit::testing::decode_ogg(marrowkit::testing::read_file(dir.path() / "out/assets/minecraft/sounds/a.ogg"));
+  ASSERT_TRUE(decoded.has_value()) << "vorbisfile error " << decoded.error();
+  EXPECT_NEAR(static_cast<double>(decoded->frames()) / static_cast<double>(decoded->rate), 1.0, 0.01);
 }
 
 }  // namespace

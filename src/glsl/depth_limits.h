@@ -2,7 +2,7 @@
 // recursion or unbounded growth. Real shaders stay far below all of them;
 // at these values a parse, a print and the destruction of the tree fit in
 // 4 MiB of stack, sanitizers included: the part of a worker's stack that
-// every task may take (the rest is for libvorbis's codebook set-up).
+// every task may take (the rest is to spare).
 #ifndef MARROWKIT_SRC_GLSL_DEPTH_LIMITS_H_
 #define MARROWKIT_SRC_GLSL_DEPTH_LIMITS_H_
 

@@ -1,7 +1,8 @@
 // ProcessingRuntime: the worker threads that run the per-file tasks of one
-// run. A fixed number of named threads with large stacks (kStackSize) take
-// tasks from one queue in the order they were spawned. Work that blocks (file reads,
-// spilled buffer I/O) simply runs in place on the worker.
+// run. A fixed number of named threads with ordinary stacks (kStackSize)
+// take tasks from one queue in the order they were spawned. Work that
+// blocks (file reads, spilled buffer I/O) simply runs in place on the
+// worker.
 //
 // Starting fails, with no worker left running, when the number asked for is
 // more than the system can run at once (its thread and process-ID limits)
@@ -63,12 +64,14 @@ struct RuntimeStartError {
 
 class ProcessingRuntime {
  public:
-  // libvorbis sets up each codebook of a stream with work arrays on the
-  // stack, 12 bytes an entry, and takes codebooks of up to 2^24 - 1 entries
-  // (the most a setup header can declare), so the 4 MiB that every other
-  // task needs grow by 12 x 2^24 bytes: 196 MiB. Stack memory is reserved,
-  // not committed, until it is touched.
-  static constexpr std::size_t kStackSize = (std::size_t{4} << 20) + 12 * (std::size_t{1} << 24);
+  // 8 MiB: 4 MiB that any task may take (the shader parser's depth limits
+  // are measured against it; the other libraries take at most 167 KiB on a
+  // fresh thread: libimagequant with OpenMP, then zopfli's 37 KiB, FFmpeg's
+  // 23 KiB), with as much again to spare. A sound whose codebooks need
+  // more for libvorbis's work arrays is decoded on a thread of its own
+  // (audio_file.h). Stack memory is reserved, not committed, until it is
+  // touched.
+  static constexpr std::size_t kStackSize = std::size_t{8} << 20;
   // The workers' name, cut to the 15 bytes a Linux thread name may hold.
   static constexpr const char* kThreadName = "marrowkiter-worker";
 

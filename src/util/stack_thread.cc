@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdint>
 #include <exception>
 
 namespace marrowkit {
@@ -36,6 +37,20 @@ bool run_on_stack_of(std::size_t stack_bytes, const std::function<void()>& body)
   pthread_join(thread, nullptr);
   if (work.fault) std::rethrow_exception(work.fault);
   return true;
+}
+
+std::size_t stack_left() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  void* lowest = nullptr;
+  std::size_t size = 0;
+  const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!known) return 0;
+  // The frame's own address: sanitizers may keep locals elsewhere.
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  const auto bottom = reinterpret_cast<std::uintptr_t>(lowest);
+  return here > bottom ? here - bottom : 0;
 }
 
 }  // namespace marrowkit

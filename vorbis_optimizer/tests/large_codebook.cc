@@ -1,12 +1,16 @@
 #include "vorbis_optimizer/tests/large_codebook.h"
 
+#include <ogg/ogg.h>
+
 #include <bit>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "vorbis_optimizer/src/bitstream/bit_reader.h"
 #include "vorbis_optimizer/src/bitstream/bit_writer.h"
 #include "vorbis_optimizer/src/ogg/crc32.h"
+#include "vorbis_optimizer/tests/setup_builder.h"
 
 namespace sablewren::testing {
 namespace {
@@ -120,6 +124,28 @@ std::vector<std::span<const std::uint8_t>> whole_packets(std::span<const std::ui
   return packets;
 }
 
+// A codebook of `entries` entries of `dimensions` without lookup, in the
+// ordered form, whose codewords of one or two lengths form a complete
+// code: 2^L - n codewords of length L - 1 and 2n - 2^L of length L, where
+// 2^(L-1) < n <= 2^L.
+void write_ordered_codebook(BitWriter& writer, std::uint32_t entries, std::uint16_t dimensions) {
+  const unsigned length = ilog(entries - 1);
+  const std::uint32_t shorter = (std::uint32_t{1} << length) - entries;
+  writer.write(kSync, 24);
+  writer.write(dimensions, 16);
+  writer.write(entries, 24);
+  writer.write(1, 1);  // Ordered: one run of entries per length, from the shortest.
+  if (shorter > 0) {
+    writer.write(length - 2, 5);
+    writer.write(shorter, ilog(entries));
+    writer.write(entries - shorter, ilog(entries - shorter));
+  } else {
+    writer.write(length - 1, 5);
+    writer.write(entries, ilog(entries));
+  }
+  writer.write(0, 4);  // No lookup.
+}
+
 void append_lacing(std::vector<std::uint8_t>& lacing, std::size_t length) {
   for (; length >= 255; length -= 255) lacing.push_back(255);
   lacing.push_back(static_cast<std::uint8_t>(length));
@@ -141,23 +167,7 @@ std::vector<std::uint8_t> with_extra_codebook(std::span<const std::uint8_t> setu
   BitReader reader(setup_packet.subspan(kCodebooksStart));
   BitWriter writer(packet);
   copy_bits(reader, codebooks.end, writer);
-  // A complete code of n entries: 2^L - n codewords of length L - 1 and
-  // 2n - 2^L of length L, where 2^(L-1) < n <= 2^L.
-  const unsigned length = ilog(entries - 1);
-  const std::uint32_t shorter = (std::uint32_t{1} << length) - entries;
-  writer.write(kSync, 24);
-  writer.write(dimensions, 16);
-  writer.write(entries, 24);
-  writer.write(1, 1);  // Ordered: one run of entries per length, from the shortest.
-  if (shorter > 0) {
-    writer.write(length - 2, 5);
-    writer.write(shorter, ilog(entries));
-    writer.write(entries - shorter, ilog(entries - shorter));
-  } else {
-    writer.write(length - 1, 5);
-    writer.write(entries, ilog(entries));
-  }
-  writer.write(0, 4);  // No lookup.
+  write_ordered_codebook(writer, entries, dimensions);
   copy_bits(reader, reader.bits_left(), writer);
   writer.finish();
   return packet;
@@ -195,6 +205,56 @@ std::uint32_t entries_to_reach(std::span<const std::uint8_t> ogg, std::uint64_t 
   const std::uint64_t declared = declared_codebook_entries(packets[1]);
   if (total < declared + 2 || total - declared > 0xFF'FFFF) fail("no extra codebook reaches that total");
   return static_cast<std::uint32_t>(total - declared);
+}
+
+std::vector<std::uint8_t> ogg_of_setup(std::vector<std::uint8_t> setup, std::uint32_t serial) {
+  std::vector<std::uint8_t> identification = identification_packet(1);
+  std::vector<std::uint8_t> comment = {3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, static_cast<int>(serial));
+  std::vector<std::uint8_t> out;
+  const auto append_pages = [&] {
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0) {
+      out.insert(out.end(), page.header, page.header + page.header_len);
+      out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+  };
+  std::vector<std::uint8_t>* packets[] = {&identification, &comment, &setup};
+  for (long number = 0; number < 3; ++number) {
+    std::vector<std::uint8_t>& bytes = *packets[number];
+    ogg_packet packet{.packet = bytes.data(),
+                      .bytes = static_cast<long>(bytes.size()),
+                      .b_o_s = number == 0 ? 1 : 0,
+                      .e_o_s = number == 2 ? 1 : 0,
+                      .granulepos = 0,
+                      .packetno = number};
+    ogg_stream_packetin(&stream, &packet);
+    // The identification header alone on the first page.
+    if (number == 0) append_pages();
+  }
+  append_pages();
+  ogg_stream_clear(&stream);
+  return out;
+}
+
+std::vector<std::uint8_t> ogg_with_codebooks(std::uint32_t count, std::uint32_t entries, std::uint16_t dimensions) {
+  if (count < 1 || count > 255) fail("the codebooks must be 1 to 255");
+  if (entries < 2 || entries > 0xFF'FFFF) fail("the codebooks' entries must be 2 to 2^24 - 1");
+  // The small codebook first, then the large ones: count + 1 in all.
+  std::vector<std::uint8_t> setup = {5, 'v', 'o', 'r', 'b', 'i', 's', static_cast<std::uint8_t>(count)};
+  BitWriter writer(setup);
+  const SetupBuilder defaults;
+  write_codebook(writer, defaults.codebooks.front());
+  for (std::uint32_t i = 0; i < count; ++i) write_ordered_codebook(writer, entries, dimensions);
+  defaults.time_domain(writer);
+  defaults.floors(writer);
+  defaults.residues(writer);
+  defaults.mappings(writer);
+  defaults.modes(writer);
+  writer.write(1, 1);  // Framing.
+  writer.finish();
+  return ogg_of_setup(std::move(setup));
 }
 
 }  // namespace sablewren::testing

@@ -29,6 +29,18 @@ std::vector<std::uint8_t> with_extra_codebook(std::span<const std::uint8_t> setu
 std::vector<std::uint8_t> ogg_with_extra_codebook(std::span<const std::uint8_t> ogg, std::uint32_t entries,
                                                   std::uint16_t dimensions = 1);
 
+// An Ogg Vorbis file of one mono stream (of `serial`) that holds its
+// three headers and no audio: the identification header of
+// identification_packet(1), an empty comment header and `setup`, the
+// identification header alone on the first page.
+std::vector<std::uint8_t> ogg_of_setup(std::vector<std::uint8_t> setup, std::uint32_t serial = 1);
+
+// ogg_of_setup of a setup header that has a small codebook (which its
+// residue reads) and then `count` (1 to 255) codebooks as above, of
+// `entries` (2 to 2^24 - 1) entries of `dimensions` each: a dozen bytes a
+// codebook.
+std::vector<std::uint8_t> ogg_with_codebooks(std::uint32_t count, std::uint32_t entries, std::uint16_t dimensions = 1);
+
 // The extra entries that bring the setup header of `ogg` (as above) to
 // `total` entries in all.
 std::uint32_t entries_to_reach(std::span<const std::uint8_t> ogg, std::uint64_t total);

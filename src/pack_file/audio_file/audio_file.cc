@@ -1,5 +1,6 @@
 #include "src/pack_file/audio_file/audio_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -13,11 +14,13 @@
 #include "src/audio/audio_signal_error.h"
 #include "src/audio/audio_signal_processor.h"
 #include "src/audio/ogg_vorbis_channels.h"
+#include "src/audio/vorbis_setup_scan.h"
 #include "src/pack_file/audio_file/audio_file_error.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
 #include "src/pack_file/audio_file/sound_memory_budget.h"
 #include "src/pack_file/whole_file_stream.h"
 #include "src/util/internal_error.h"
+#include "src/util/stack_thread.h"
 #include "src/util/weighted_semaphore.h"
 #include "vorbis_optimizer/sablewren.h"
 
@@ -143,10 +146,39 @@ class AudioFileStream final : public WholeFileStream {
   }
 
   PackFileItem process(std::vector<std::uint8_t> input) override {
-    auto chunk = process_sound(SharedBytes(std::move(input)), is_ogg_vorbis_, options_);
+    const std::expected<std::size_t, AudioFileError> stack = decoding_stack(input);
+    if (!stack) {
+      memory_.reset();
+      return error_item(stack.error());
+    }
+    std::optional<std::expected<PackFileChunk, AudioFileError>> chunk;
+    const auto run = [&] { chunk.emplace(process_sound(SharedBytes(std::move(input)), is_ogg_vorbis_, options_)); };
+    if (*stack == 0) {
+      run();
+    } else if (!run_on_stack_of(*stack, run)) {
+      chunk.emplace(std::unexpected(AudioFileError::NoDecodingThread{*stack}));
+    }
     memory_.reset();
-    if (!chunk) return error_item(chunk.error());
-    return std::move(*chunk);
+    if (!*chunk) return error_item(chunk->error());
+    return std::move(**chunk);
+  }
+
+  // For an Ogg Vorbis input that libvorbis is to decode: its codebooks'
+  // cost from the scan of its setup headers, taken into the held estimate
+  // (sound_memory_budget.h), and the stack of the thread it is to be
+  // processed on when libvorbis needs more than this one has left; 0 to
+  // process it here.
+  std::expected<std::size_t, AudioFileError> decoding_stack(std::span<const std::uint8_t> input) {
+    if (!is_ogg_vorbis_ || !options_.transcode_ogg) return 0;
+    const audio::VorbisDecodingCost cost = audio::vorbis_decoding_cost(input);
+    const std::size_t stack = cost.stack_bytes > stack_left() ? cost.stack_bytes : 0;
+    const std::uint64_t estimate = estimated_sound_memory(size_hint(), true, options_, cost.heap_bytes + stack);
+    if (estimate > memory_budget_.capacity()) {
+      return std::unexpected(AudioFileError::TooBigForMemory{size_hint(), estimate, memory_budget_.capacity()});
+    }
+    memory_.reset();
+    memory_.emplace(memory_budget_.acquire(estimate));
+    return stack;
   }
 
   static PackFileItem error_item(const AudioFileError& error) {

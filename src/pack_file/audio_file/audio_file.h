@@ -21,7 +21,13 @@
 // It yields one chunk, with one of the statuses below, or one error item
 // (variant AudioFile, an AudioFileError's text), and then ends. A sound
 // whose estimate is above the whole budget fails with TooBigForMemory
-// without being read.
+// without being read. An Ogg Vorbis input to be transcoded has its setup
+// headers scanned first (vorbis_setup_scan.h): libvorbis's heap for its
+// codebooks joins its estimate, which may then fail it the same way before
+// libvorbis reads it, and when libvorbis's work arrays need more stack
+// than the calling thread has left, steps 1 and 2 run on a thread with
+// that stack (counted in the estimate too), or fail with NoDecodingThread
+// when the system refuses one.
 #ifndef MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_H_
 #define MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_H_
 

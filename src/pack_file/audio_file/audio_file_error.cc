@@ -27,6 +27,10 @@ std::string AudioFileError::text() const {
                                  " MiB of memory, more than the " + mebibytes(e.budget, false) +
                                  " MiB that sounds may take. Please shorten it or split it into several files";
                         },
+                        [](const NoDecodingThread& e) {
+                          return "The system could not start a thread with the " + mebibytes(e.stack_bytes, true) +
+                                 " MiB of stack that decoding this sound file takes";
+                        },
                     },
                     value_);
 }
@@ -40,6 +44,9 @@ std::string AudioFileError::debug_text() const {
                           return "TooBigForMemory { file_size: " + std::to_string(e.file_size) +
                                  ", estimate: " + std::to_string(e.estimate) + ", budget: " + std::to_string(e.budget) +
                                  " }";
+                        },
+                        [](const NoDecodingThread& e) {
+                          return "NoDecodingThread { stack_bytes: " + std::to_string(e.stack_bytes) + " }";
                         },
                     },
                     value_);

@@ -1,9 +1,9 @@
 // AudioFileError: why the audio kind gave no entry for a sound file: its
 // signal could not be transcoded (or an untranscoded Ogg Vorbis file
 // declares more than two channels), Sablewren could not optimize it, the
-// file could not be read, or processing it would take more memory than
-// sounds may. Its text is what the user sees for the failed file: one
-// sentence without a final full stop; a wrapped error gives its own text.
+// file could not be read, processing it would take more memory than
+// sounds may, or the system refused the thread it was to be decoded on. Its text is what the user sees for the failed
+// file: one sentence without a final full stop; a wrapped error gives its own text.
 #ifndef MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_ERROR_H_
 #define MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_ERROR_H_
 
@@ -41,7 +41,13 @@ class AudioFileError {
     std::uint64_t budget;
   };
 
-  using Value = std::variant<SignalError, SablewrenError, Io, TooBigForMemory>;
+  // The system could not start a thread with the stack (bytes) that
+  // libvorbis needs to decode the file.
+  struct NoDecodingThread {
+    std::uint64_t stack_bytes;
+  };
+
+  using Value = std::variant<SignalError, SablewrenError, Io, TooBigForMemory, NoDecodingThread>;
 
   template <typename Alternative>
   requires std::is_constructible_v<Value, Alternative> AudioFileError(Alternative alternative)
@@ -53,7 +59,7 @@ class AudioFileError {
 
   std::string text() const;
   // A wrapped error's debug form; "Io(" + the error's text + ")"; the
-  // memory estimate's fields in braces.
+  // memory estimate's or the stack's fields in braces.
   std::string debug_text() const;
 
  private:

@@ -15,7 +15,8 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::uint64_t estimated_sound_memory(std::uint64_t file_size, bool is_ogg_vorbis, const AudioFileOptions& options) {
+std::uint64_t estimated_sound_memory(std::uint64_t file_size, bool is_ogg_vorbis, const AudioFileOptions& options,
+                                     std::uint64_t vorbis_decoding_bytes) {
   const bool transcoding = !is_ogg_vorbis || options.transcode_ogg;
   const bool optimizing = options.two_pass_vorbis_optimization_and_validation;
   std::uint64_t estimate = file_size;
@@ -27,7 +28,7 @@ std::uint64_t estimated_sound_memory(std::uint64_t file_size, bool is_ogg_vorbis
   } else if (optimizing) {
     estimate = saturating_add(estimate, file_size);
   }
-  return estimate;
+  return saturating_add(estimate, vorbis_decoding_bytes);
 }
 
 std::uint64_t sound_memory_budget_bytes(const SystemInfo& system_info) {

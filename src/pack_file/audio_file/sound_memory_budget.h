@@ -21,6 +21,20 @@
 // The fallback of a transcoded Ogg Vorbis input to its own optimized form
 // holds the input and one optimized copy of it, within the above. The
 // entry's bytes, once handed on, are not counted. The sums saturate.
+//
+// An Ogg Vorbis input that is transcoded goes to libvorbis, whose cost the
+// size does not tell: a setup header of a few KiB may declare codebooks
+// that take GiB to set up (about 10 bytes an entry, up to 255 x (2^24 - 1)
+// entries; vorbis_codebook_cost.h has the figures measured). Once the file
+// is read, the scan of its setup headers (vorbis_setup_scan.h) gives that
+// heap, and the sound's estimate grows by it and, when libvorbis's work
+// arrays need more stack than the worker has left, by the stack of the
+// thread it then decodes on (4 MiB and 12 bytes an entry of the largest
+// codebook; 196 MiB for a file the scan could not read through). The
+// sound gives its first estimate back and waits for the whole one (held
+// while waiting for more, two sounds could wait for each other for ever);
+// one whose whole estimate is above the budget fails before libvorbis
+// reads it.
 #ifndef MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_SOUND_MEMORY_BUDGET_H_
 #define MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_SOUND_MEMORY_BUDGET_H_
 
@@ -32,8 +46,10 @@
 
 namespace marrowkit {
 
-// The estimate above, in bytes, for a file of `file_size` bytes.
-std::uint64_t estimated_sound_memory(std::uint64_t file_size, bool is_ogg_vorbis, const AudioFileOptions& options);
+// The estimate above, in bytes, for a file of `file_size` bytes, with
+// `vorbis_decoding_bytes` for libvorbis's codebooks and thread.
+std::uint64_t estimated_sound_memory(std::uint64_t file_size, bool is_ogg_vorbis, const AudioFileOptions& options,
+                                     std::uint64_t vorbis_decoding_bytes = 0);
 
 // The larger of 1 GiB and a quarter of the available memory.
 std::uint64_t sound_memory_budget_bytes(const SystemInfo& system_info);

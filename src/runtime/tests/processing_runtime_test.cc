@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <expected>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -14,13 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/sounds.h"
-#include "vorbis_optimizer/tests/large_codebook.h"
-
 namespace marrowkit {
 namespace {
 
-TEST(ProcessingRuntime, RunsEveryTaskOnNamedWorkersWithLargeStacks) {
+TEST(ProcessingRuntime, RunsEveryTaskOnNamedWorkersWithTheirStacks) {
   auto started = ProcessingRuntime::start(3);
   ASSERT_TRUE(started.has_value());
   ProcessingRuntime& runtime = **started;
@@ -85,21 +81,6 @@ TEST(ProcessingRuntime, DestructionRunsQueuedTasksFirst) {
     for (int i = 0; i < 20; ++i) (*runtime)->spawn([&] { ++ran; });
   }
   EXPECT_EQ(ran.load(), 20);
-}
-
-// libvorbis sets up each codebook with work arrays on the stack, 12 bytes an
-// entry; it takes codebooks of up to 2^24 - 1 entries (of no dimensions),
-// unused ones included.
-TEST(ProcessingRuntime, WorkersHaveTheStackThatLibvorbisNeedsForTheLargestCodebook) {
-  const testing::Bytes sound =
-      testing::encode_with_oggenc({.channels = 1, .sampling_frequency = 22050, .seconds = 0.3}, "-q 3");
-  const testing::Bytes largest = sablewren::testing::ogg_with_extra_codebook(sound, (1u << 24) - 1, 0);
-  auto started = ProcessingRuntime::start(1);
-  ASSERT_TRUE(started.has_value());
-  std::expected<testing::DecodedOgg, int> decoded = std::unexpected(0);
-  EXPECT_EQ((*started)->spawn([&] { decoded = testing::decode_ogg(largest); }).join(), nullptr);
-  ASSERT_TRUE(decoded.has_value()) << "vorbisfile error " << decoded.error();
-  EXPECT_EQ(decoded->frames(), testing::decode_ogg(sound)->frames());
 }
 
 // A number of threads the system cannot run, or a thread it refuses, is an

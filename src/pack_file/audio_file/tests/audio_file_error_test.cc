@@ -27,10 +27,13 @@ TEST(AudioFileError, Texts) {
       {AudioFileError::TooBigForMemory{3000000000, (std::uint64_t{4500} << 20) + 1, (std::uint64_t{4096} << 20) - 1},
        "Processing this sound file of 3000000000 bytes would take about 4501 MiB of memory, more than the 4095 MiB "
        "that sounds may take. Please shorten it or split it into several files"},
+      {AudioFileError::NoDecodingThread{(std::uint64_t{196} << 20) + 1},
+       "The system could not start a thread with the 197 MiB of stack that decoding this sound file takes"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(error.text(), text) << error.debug_text();
   EXPECT_EQ(AudioFileError(AudioFileError::TooBigForMemory{1, 2, 3}).debug_text(),
             "TooBigForMemory { file_size: 1, estimate: 2, budget: 3 }");
+  EXPECT_EQ(AudioFileError(AudioFileError::NoDecodingThread{4}).debug_text(), "NoDecodingThread { stack_bytes: 4 }");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The audio kind over small sounds made at test time: its statuses, the
 // fallback to the optimized input and each of its conditions, silence,
-// empty files, obfuscation and the errors it yields.
+// empty files, obfuscation, the errors it yields, and the memory and stack
+// of libvorbis's codebooks.
 #include "src/pack_file/audio_file/audio_file.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,10 @@
 #include "src/pack_file/audio_file/audio_file_error.h"
 #include "src/pack_file/audio_file/empty_audio_ogg_vorbis_file.h"
 #include "src/pack_file/audio_file/sound_memory_budget.h"
+#include "src/util/stack_thread.h"
 #include "testing/pack_file_streams.h"
 #include "testing/sounds.h"
+#include "vorbis_optimizer/tests/large_codebook.h"
 
 namespace marrowkit {
 namespace {
@@ -297,6 +300,39 @@ FirstPages first_pages(const Bytes& ogg) {
   return {page_granule(ogg, 0), little_endian_u32(ogg, 14) != little_endian_u32(ogg, second + 14)};
 }
 
+// libvorbis builds a codebook's decode tables with work arrays on the
+// stack, 12 bytes an entry, and takes codebooks of up to 2^24 - 1 entries
+// (of no dimensions), unused ones included: from a thread with a worker's
+// ordinary stack, such a sound is decoded on a thread of its own.
+TEST(AudioFile, TheLargestCodebookDecodesFromAnOrdinaryStack) {
+  const Bytes sound = testing::encode_with_oggenc({.channels = 1, .sampling_frequency = kRate, .seconds = 0.3}, "-q 3");
+  const Bytes largest = sablewren::testing::ogg_with_extra_codebook(sound, (1u << 24) - 1, 0);
+  Outcome outcome;
+  // Sablewren refuses setup headers of more than 2^22 entries.
+  const auto transcode = [&] { outcome = run(largest, kGenericOggVorbisAudio, plain(true, false)); };
+  ASSERT_TRUE(run_on_stack_of(std::size_t{8} << 20, transcode));
+  ASSERT_EQ(outcome.status, kAudioTranscoded);
+  EXPECT_EQ(decoded(outcome.data).frames(), decoded(sound).frames());
+}
+
+// One audio page's bytes changed: its checksum fails, vorbisfile skips it
+// and plays the rest, and the scan of the setup headers reads past it. Had
+// the scan given up, the sound would count the largest decoding stack
+// (196 MiB), which this budget does not hold.
+TEST(AudioFile, AStreamWithADamagedPageThatVorbisfilePlaysIsTranscoded) {
+  const Bytes sound = testing::encode_with_oggenc({.channels = 1, .sampling_frequency = kRate, .seconds = 2.0}, "-q 3");
+  Bytes damaged = sound;
+  damaged[damaged.size() / 2] ^= 0x55;
+  const auto played = testing::decode_ogg(damaged);
+  ASSERT_TRUE(played.has_value()) << "vorbisfile error " << played.error();
+  ASSERT_LT(played->frames(), decoded(sound).frames());
+
+  WeightedSemaphore budget(std::uint64_t{64} << 20);
+  const Outcome outcome = run(damaged, kGenericOggVorbisAudio, plain(true, false), &budget);
+  ASSERT_EQ(outcome.status, kAudioTranscoded);
+  EXPECT_NEAR(static_cast<double>(decoded(outcome.data).frames()), static_cast<double>(played->frames()), 2048.0);
+}
+
 TEST(AudioFile, ObfuscatesOnlyWhenPermitted) {
   struct Case {
     bool asked;
@@ -424,6 +460,29 @@ TEST(SoundMemoryBudget, ASoundAboveTheWholeBudgetFailsUnread) {
   }
   // Within the budget, the same options run.
   EXPECT_EQ(run(tone_wav(), kGenericAudio, {}, &budget).status, kAudioTranscodedValidatedAndOptimized);
+}
+
+// A file of 4 KB whose setup header declares 255 codebooks of 2^23 - 1
+// entries: libvorbis would take 2 GiB to read its headers and 9 bytes an
+// entry more, about 18 GiB, for its decode tables. It fails before
+// libvorbis reads it.
+TEST(SoundMemoryBudget, LibvorbisCodebooksCountBeforeTheyAreSetUp) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kEntries = (std::uint64_t{1} << 23) - 1;
+  const Bytes many = sablewren::testing::ogg_with_codebooks(255, kEntries, 1);
+  ASSERT_LT(many.size(), 5000u);
+  WeightedSemaphore budget(4096 * kMiB);
+  const std::string status = run(many, kGenericOggVorbisAudio, {}, &budget).status;
+  const std::string start =
+      "error: Processing this sound file of " + std::to_string(many.size()) + " bytes would take about ";
+  ASSERT_TRUE(status.starts_with(start)) << status;
+  EXPECT_TRUE(
+      status.ends_with(" MiB of memory, more than the 4096 MiB that sounds may take. Please shorten it or "
+                       "split it into several files"))
+      << status;
+  EXPECT_GE(std::stoull(status.substr(start.size())), 255 * kEntries * 9 / kMiB) << status;
+  // Copied or optimized by Sablewren, libvorbis never sees it.
+  EXPECT_EQ(run(many, kGenericOggVorbisAudio, plain(false, false), &budget).status, kAudioCopied);
 }
 
 }  // namespace
