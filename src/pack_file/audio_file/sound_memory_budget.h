@@ -4,7 +4,8 @@
 // made, so that many large sounds in flight at once, whatever the thread
 // count, stay within the budget. A sound whose estimate is above the whole
 // budget is never processed: it fails with the audio kind's
-// TooBigForMemory error, before anything is read.
+// TooBigForMemory error, before anything is read (or, for the libvorbis
+// cost below, once read but before libvorbis sees it).
 //
 // The estimate comes from what is known before reading: the file's size N
 // (the size when it was opened), whether it is Ogg Vorbis input and which
@@ -19,7 +20,9 @@
 // - when optimized without transcoding, the optimizer's output, which it
 //   sizes at N.
 // The fallback of a transcoded Ogg Vorbis input to its own optimized form
-// holds the input and one optimized copy of it, within the above. The
+// holds the input and two optimized results, the transcoded one and the
+// input's own (the encoded output is released before the input is
+// optimized): the three terms above. The
 // entry's bytes, once handed on, are not counted. The sums saturate.
 //
 // An Ogg Vorbis input that is transcoded goes to libvorbis, whose cost the
