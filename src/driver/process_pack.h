@@ -1,11 +1,13 @@
-// process_pack: the main processing task of a run. It creates the output
-// ZIP writer (with the previous run's ZIP when processing times are stored
-// and that ZIP was made with the fingerprint of this run's options, see
-// options_fingerprint.h; else a notice says why it is not used), walks the pack directory and spawns one pack_file_task
-// per walked entry on the processing runtime, at most 2 x threads alive at once, and stops walking as soon as it finds
-// the shared error flag set. Once every task has ended (awaited in spawn order) it fails the run when the flag is set;
-// otherwise it sends ZipFinishStarted, finishes the ZIP and sends the system ID warnings. It runs on the caller's
-// thread.
+// process_pack: the main processing task of a run. It creates the output ZIP
+// writer (with the previous run's ZIP when processing times are stored and that
+// ZIP was made with the fingerprint of this run's options, see
+// options_fingerprint.h; else a notice says why it is not used), walks the pack
+// directory and spawns one pack_file_task per walked entry on the processing
+// runtime, at most 2 x threads alive at once, and stops walking as soon as it
+// finds the shared error flag set. Once every task has ended (awaited in spawn
+// order) it fails the run when the flag is set; otherwise it sends
+// ZipFinishStarted, finishes the ZIP and sends the system ID warnings. It runs
+// on the caller's thread.
 #ifndef MARROWKIT_SRC_DRIVER_PROCESS_PACK_H_
 #define MARROWKIT_SRC_DRIVER_PROCESS_PACK_H_
 

@@ -4,16 +4,16 @@
 #include <bit>
 
 #include "src/pressle_zip/zip_format.h"
+#include "src/util/hex_digit.h"
 
 namespace marrowkit {
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
+// The fingerprint's text is written in lower case only.
 int lower_hex_value(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return c >= 'A' && c <= 'F' ? -1 : hex_digit_value(c);
 }
 
 }  // namespace

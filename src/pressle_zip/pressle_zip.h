@@ -88,9 +88,10 @@ class PressleZip final : public ZipWriter {
 
   // Writes the central directory and the end records (followed by the
   // options fingerprint when processing times are stored) and puts the
-  // archive at `output_file_path`, replacing an existing file only when all of it
-  // was written and synced; on failure that file is left as it was. Call
-  // once, after every other call has returned; the writer is spent then.
+  // archive at `output_file_path`, replacing an existing file only when
+  // all of it was written and synced; on failure that file is left as it
+  // was. Call once, after every other call has returned; the writer is
+  // spent then.
   std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path, OutputFileCalls calls);
   std::expected<void, PressleZipError> finish(const std::filesystem::path& output_file_path) override {
     return finish(output_file_path, OutputFileCalls::system());

@@ -131,11 +131,21 @@ class AudioFileStream final : public WholeFileStream {
 
  private:
   std::optional<PackFileItem> before_reading() override {
-    const std::uint64_t estimate = estimated_sound_memory(size_hint(), is_ogg_vorbis_, options_);
-    if (estimate > memory_budget_.capacity()) {
-      return error_item(AudioFileError::TooBigForMemory{size_hint(), estimate, memory_budget_.capacity()});
-    }
     // Held until the entry's bytes are made.
+    if (auto refused = hold(estimated_sound_memory(size_hint(), is_ogg_vorbis_, options_))) {
+      return error_item(*refused);
+    }
+    return std::nullopt;
+  }
+
+  // Gives back what is held and takes `estimate` of the budget, waiting
+  // for it; TooBigForMemory, holding nothing, when it is above the whole
+  // budget.
+  std::optional<AudioFileError> hold(std::uint64_t estimate) {
+    memory_.reset();
+    if (estimate > memory_budget_.capacity()) {
+      return AudioFileError::TooBigForMemory{size_hint(), estimate, memory_budget_.capacity()};
+    }
     memory_.emplace(memory_budget_.acquire(estimate));
     return std::nullopt;
   }
@@ -172,12 +182,9 @@ class AudioFileStream final : public WholeFileStream {
     if (!is_ogg_vorbis_ || !options_.transcode_ogg) return 0;
     const audio::VorbisDecodingCost cost = audio::vorbis_decoding_cost(input);
     const std::size_t stack = cost.stack_bytes > stack_left() ? cost.stack_bytes : 0;
-    const std::uint64_t estimate = estimated_sound_memory(size_hint(), true, options_, cost.heap_bytes + stack);
-    if (estimate > memory_budget_.capacity()) {
-      return std::unexpected(AudioFileError::TooBigForMemory{size_hint(), estimate, memory_budget_.capacity()});
+    if (auto refused = hold(estimated_sound_memory(size_hint(), true, options_, cost.heap_bytes + stack))) {
+      return std::unexpected(std::move(*refused));
     }
-    memory_.reset();
-    memory_.emplace(memory_budget_.acquire(estimate));
     return stack;
   }
 

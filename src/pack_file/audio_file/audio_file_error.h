@@ -1,9 +1,10 @@
-// AudioFileError: why the audio kind gave no entry for a sound file: its
-// signal could not be transcoded (or an untranscoded Ogg Vorbis file
-// declares more than two channels), Sablewren could not optimize it, the
-// file could not be read, processing it would take more memory than
-// sounds may, or the system refused the thread it was to be decoded on. Its text is what the user sees for the failed
-// file: one sentence without a final full stop; a wrapped error gives its own text.
+// AudioFileError: why the audio kind gave no entry for a sound file: its signal
+// could not be transcoded (or an untranscoded Ogg Vorbis file declares more
+// than two channels), Sablewren could not optimize it, the file could not be
+// read, processing it would take more memory than sounds may, or the system
+// refused the thread it was to be decoded on. Its text is what the user sees
+// for the failed file: one sentence without a final full stop; a wrapped error
+// gives its own text.
 #ifndef MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_ERROR_H_
 #define MARROWKIT_SRC_PACK_FILE_AUDIO_FILE_AUDIO_FILE_ERROR_H_
 
